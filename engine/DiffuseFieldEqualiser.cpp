@@ -1,0 +1,5 @@
+#include "SpatialEngine.h"
+
+void SpatialEngine::Table::equaliseDiffuseField (double, int, int)
+{
+}

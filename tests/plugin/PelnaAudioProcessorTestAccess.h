@@ -1,0 +1,13 @@
+#pragma once
+
+#include "PluginProcessor.h"
+
+/** Reaches into the processor's private state, for tests and benchmarks only. */
+struct PelnaAudioProcessorTestAccess
+{
+    static SpatialEngine& engine (PelnaAudioProcessor& p)                    { return p.engine; }
+    static bool engineReady (const PelnaAudioProcessor& p)                   { return p.engineReady; }
+    static int blockSize (const PelnaAudioProcessor& p)                      { return p.blockSize; }
+    static const juce::AudioBuffer<float>& monoBuffer (const PelnaAudioProcessor& p) { return p.monoBuffer; }
+    static juce::AudioProcessorValueTreeState& parameters (PelnaAudioProcessor& p)   { return p.parameters; }
+};
