@@ -1,12 +1,44 @@
 #!/usr/bin/env bash
-# Builds Pelna with its tests and runs every test through CTest; exits non-zero on any failure.
+# Builds Pelna with its tests and runs every test; exits non-zero on any failure.
+#   1. Release build of the module, the tests and the benchmarks; every test through CTest.
+#   2. The unit tests again under AddressSanitizer and UndefinedBehaviorSanitizer.
+#   3. The table cache's concurrency tests under ThreadSanitizer.
 set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 
 "$root/scripts/install-build-deps.sh" --tests
 
-build="$root/build/tests"
-cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
-    -DPELNA_BUILD_TESTS=ON -DPELNA_BUILD_BENCHMARKS=ON "${launcher[@]}"
-cmake --build "$build" -j "$jobs"
-ctest --test-dir "$build" --output-on-failure -j "$jobs"
+stage()
+{
+    echo
+    echo "=== $* ($(date -u +%H:%M:%S))"
+}
+
+configure()
+{
+    local build="$1"
+    shift
+    cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release "${launcher[@]}" "$@"
+}
+
+stage "Release build and every test"
+release="$root/build/tests"
+configure "$release" -DPELNA_BUILD_TESTS=ON -DPELNA_BUILD_BENCHMARKS=ON
+cmake --build "$release" -j "$jobs"
+ctest --test-dir "$release" --output-on-failure -j "$jobs"
+
+stage "Unit tests under AddressSanitizer and UndefinedBehaviorSanitizer"
+asan="$root/build/asan"
+configure "$asan" -DPELNA_BUILD_TESTS=ON -DPELNA_BUILD_PLUGIN=OFF -DPELNA_SANITIZERS=address,undefined
+cmake --build "$asan" -j "$jobs"
+ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+    ctest --test-dir "$asan" --output-on-failure -j "$jobs"
+
+stage "Table cache concurrency under ThreadSanitizer"
+tsan="$root/build/tsan"
+configure "$tsan" -DPELNA_BUILD_TESTS=ON -DPELNA_BUILD_PLUGIN=OFF -DPELNA_SANITIZERS=thread
+cmake --build "$tsan" -j "$jobs" --target pelna_engine_tests
+TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 \
+    "$tsan/tests/pelna_engine_tests" --gtest_filter='TableCache*'
+
+stage "All test stages passed"
