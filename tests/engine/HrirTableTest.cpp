@@ -29,12 +29,19 @@ TEST (HrirTableLayout, EntriesRunRowByRowWithLeftThenRightEar)
     EXPECT_EQ (responseIndex (table, 4, 5, 0) - responseIndex (table, 3, 5, 0), 2 * 37);
 }
 
-TEST (HrirTableLayout, TablesWhoseDataDoesNotMatchTheCountsAreNotWellFormed)
+TEST (HrirTableLayout, TablesWhoseDataDoesNotMatchTheCountsAreLeftAlone)
 {
-    auto table = TableFixtures::makeTable (3, 2, 4);
+    auto table = TableFixtures::makeNoiseTable (3, 2, 4, 1);
     table.data.pop_back();
+    const auto before = table.data;
+
     EXPECT_FALSE (HrirTableLayout::isWellFormed (table));
     EXPECT_FALSE (HrirTableLayout::isWellFormed (SpatialEngine::Table {}));
+
+    // Walking such a table by its counts would run off the end of data.
+    table.symmetrise();
+    table.equaliseDiffuseField (48000.0, 1, 1);
+    EXPECT_EQ (table.data, before);
 }
 
 //==============================================================================
