@@ -83,6 +83,8 @@ private:
     static std::shared_ptr<Table> buildTableFromImage (const juce::MemoryBlock& image, double sampleRate);
     static SofaReader openSofaImage (const juce::MemoryBlock& image, double sampleRate, int& filterLength);
     static std::shared_ptr<Table> sampleGrid (MYSOFA_EASY& reader, int filterLength, double sampleRate);
+    static void placeResponse (const float* response, int filterLength, float delaySeconds,
+                               double sampleRate, float* slot, int irLength) noexcept;
 
     static std::map<int, std::weak_ptr<Table>>& tableCache();
     static std::mutex tableCacheMutex;
