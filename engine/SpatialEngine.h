@@ -72,6 +72,8 @@ private:
     void interpolateHrir (float azimuth, float elevation, float* destination) const noexcept;
     void convolve (const float* ir, float* output, int numSamples) const noexcept;
 
+    bool useTable (std::shared_ptr<Table> newTable, int blockSize);
+
     static juce::MemoryBlock loadSofaData();
     static std::shared_ptr<Table> buildTable (double sampleRate);
     static std::map<int, std::weak_ptr<Table>>& tableCache();
