@@ -1,139 +1,13 @@
-#include "SpatialEngineTestAccess.h"
-
-#include <gtest/gtest.h>
+#include "RendererTestHelpers.h"
 
 #include <cmath>
 #include <limits>
-#include <random>
 
 namespace
 {
-    using Table = SpatialEngine::Table;
-    using Access = SpatialEngineTestAccess;
+    using namespace RendererTestHelpers;
 
-    constexpr int frontColumn = 18;
-    constexpr int frontRow = 14;
-
-    /** A full-size grid whose every response is different noise, so that each of
-        the four interpolation neighbours leaves its own mark on the output. */
-    std::shared_ptr<Table> makeSyntheticTable (int irLength)
-    {
-        auto table = std::make_shared<Table>();
-        table->numAzimuths = 37;
-        table->numElevations = 29;
-        table->irLength = irLength;
-        table->data.resize ((size_t) (2 * 37 * 29 * irLength));
-
-        std::mt19937 random (1234);
-        std::uniform_real_distribution<float> noise (-1.0f, 1.0f);
-
-        for (auto& sample : table->data)
-            sample = noise (random);
-
-        return table;
-    }
-
-    std::vector<float> pairOf (const Table& table, int column, int row)
-    {
-        const auto pairSize = (size_t) (2 * table.irLength);
-        const auto start = table.data.begin() + (std::ptrdiff_t) ((size_t) (row * table.numAzimuths + column) * pairSize);
-        return { start, start + (std::ptrdiff_t) pairSize };
-    }
-
-    std::vector<float> randomSignal (int length, unsigned seed)
-    {
-        std::mt19937 random (seed);
-        std::uniform_real_distribution<float> noise (-1.0f, 1.0f);
-        std::vector<float> signal ((size_t) length);
-
-        for (auto& sample : signal)
-            sample = noise (random);
-
-        return signal;
-    }
-
-    std::vector<float> impulse (int length)
-    {
-        std::vector<float> signal ((size_t) length, 0.0f);
-        signal[0] = 1.0f;
-        return signal;
-    }
-
-    /** One process() call: its length and direction. */
-    struct Call
-    {
-        int numSamples;
-        float azimuth, elevation;
-    };
-
-    struct Stereo
-    {
-        std::vector<float> left, right;
-    };
-
-    /** Feeds the signal to the engine through consecutive process() calls. */
-    Stereo render (SpatialEngine& engine, const std::vector<float>& input, const std::vector<Call>& calls)
-    {
-        Stereo output { std::vector<float> (input.size(), -99.0f), std::vector<float> (input.size(), -99.0f) };
-        size_t position = 0;
-
-        for (const auto& call : calls)
-        {
-            engine.process (input.data() + position, output.left.data() + position,
-                            output.right.data() + position, call.numSamples, call.azimuth, call.elevation);
-            position += (size_t) std::max (0, call.numSamples);
-        }
-
-        EXPECT_EQ (position, input.size());
-        return output;
-    }
-
-    /** The same signal through a fresh engine that never leaves one direction. */
-    Stereo renderSteady (const std::shared_ptr<Table>& table, int blockSize,
-                         const std::vector<float>& input, float azimuth, float elevation)
-    {
-        SpatialEngine engine;
-        Access::useTable (engine, table, blockSize);
-        return render (engine, input, { { (int) input.size(), azimuth, elevation } });
-    }
-
-    std::vector<float> slice (const std::vector<float>& v, size_t start, size_t length)
-    {
-        return { v.begin() + (std::ptrdiff_t) start, v.begin() + (std::ptrdiff_t) (start + length) };
-    }
-
-    std::vector<float> crossfade (const std::vector<float>& oldOutput, const std::vector<float>& newOutput,
-                                  const std::vector<float>& weights)
-    {
-        std::vector<float> mixed (weights.size());
-
-        for (size_t k = 0; k < weights.size(); ++k)
-            mixed[k] = (newOutput[k] - oldOutput[k]) * weights[k] + oldOutput[k];
-
-        return mixed;
-    }
-
-    /** Output sample k = sum over taps i of h[i] * x[k - i], added in tap order from
-        tap 0, each product rounded on its own. */
-    std::vector<float> directFormFir (const float* ir, int irLength, const std::vector<float>& input)
-    {
-        std::vector<float> output (input.size());
-
-        for (size_t k = 0; k < input.size(); ++k)
-        {
-            float sum = 0.0f;
-
-            for (int i = 0; i < irLength && (size_t) i <= k; ++i)
-            {
-                const float product = ir[i] * input[k - (size_t) i];
-                sum += product;
-            }
-
-            output[k] = sum;
-        }
-
-        return output;
-    }
+    const std::vector<float> eighths { 0.125f, 0.25f, 0.375f, 0.5f, 0.625f, 0.75f, 0.875f, 1.0f };
 
     std::shared_ptr<Table> sharedTable()
     {
@@ -193,6 +67,11 @@ TEST_F (Renderer, EdgeAndOutOfRangeDirectionsUseTheOuterGridLinesAlone)
 
         EXPECT_EQ (output.left, slice (expected, 0, length));
         EXPECT_EQ (output.right, slice (expected, length, length));
+
+        // The pair's direction is the limited one, so moving back inside the grid from
+        // beyond its edge is measured from the edge.
+        EXPECT_EQ (Access::lastAzimuth (engine), (float) (5 * c.column - 90));
+        EXPECT_EQ (Access::lastElevation (engine), (float) (5 * c.row - 70));
     }
 }
 
@@ -262,21 +141,26 @@ TEST_F (Renderer, SlowMovesAccumulateUntilThePairIsLeftBehind)
 
     SpatialEngine engine;
     Access::useTable (engine, table, n);
+    const auto* const firstStorage = Access::currentHrir (engine).data();
+    const auto* const spareStorage = Access::nextHrir (engine).data();
     const auto output = render (engine, input, { { n, 0.0f, 5.0f }, { n, 0.2f, 5.0f }, { n, 0.4f, 5.0f }, { n, 0.6f, 5.0f } });
 
     EXPECT_EQ (Access::lastAzimuth (engine), 0.4f);
+
+    // The one change of pair exchanged the two buffers instead of copying between them.
+    EXPECT_EQ (Access::currentHrir (engine).data(), spareStorage);
+    EXPECT_EQ (Access::nextHrir (engine).data(), firstStorage);
 
     const auto atZero = renderSteady (table, n, input, 0.0f, 5.0f);
     const auto atPointFour = renderSteady (table, n, input, 0.4f, 5.0f);
     ASSERT_NE (atZero.left, atPointFour.left);
 
-    const std::vector<float> weights { 0.125f, 0.25f, 0.375f, 0.5f, 0.625f, 0.75f, 0.875f, 1.0f };
 
     for (const auto ear : { &Stereo::left, &Stereo::right })
     {
         EXPECT_EQ (slice (output.*ear, 0, 2 * n), slice (atZero.*ear, 0, 2 * n));
         EXPECT_EQ (slice (output.*ear, 2 * n, n),
-                   crossfade (slice (atZero.*ear, 2 * n, n), slice (atPointFour.*ear, 2 * n, n), weights));
+                   crossfade (slice (atZero.*ear, 2 * n, n), slice (atPointFour.*ear, 2 * n, n), eighths));
         EXPECT_EQ (slice (output.*ear, 3 * n, n), slice (atPointFour.*ear, 3 * n, n));
     }
 }
@@ -358,12 +242,11 @@ TEST_F (Renderer, ALongCallIsCutIntoChunksOfTheBlockSizeAndOnlyTheFirstCrossfade
 
     const auto oldPair = renderSteady (table, blockSize, input, 0.0f, 0.0f);
     const auto newPair = renderSteady (table, blockSize, input, 30.0f, 0.0f);
-    const std::vector<float> weights { 0.125f, 0.25f, 0.375f, 0.5f, 0.625f, 0.75f, 0.875f, 1.0f };
     const auto start = (size_t) blockSize;
 
     for (const auto ear : { &Stereo::left, &Stereo::right })
     {
-        EXPECT_EQ (slice (output.*ear, start, 8), crossfade (slice (oldPair.*ear, start, 8), slice (newPair.*ear, start, 8), weights));
+        EXPECT_EQ (slice (output.*ear, start, 8), crossfade (slice (oldPair.*ear, start, 8), slice (newPair.*ear, start, 8), eighths));
         EXPECT_EQ (slice (output.*ear, start + 8, 9), slice (newPair.*ear, start + 8, 9));
     }
 }
