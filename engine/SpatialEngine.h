@@ -7,6 +7,8 @@
 #include <mutex>
 #include <vector>
 
+struct MYSOFA_EASY;
+
 //==============================================================================
 /**
     Renders a mono signal as binaural stereo for one direction by convolving it
@@ -76,6 +78,14 @@ private:
 
     static juce::MemoryBlock loadSofaData();
     static std::shared_ptr<Table> buildTable (double sampleRate);
+
+    struct SofaReaderCloser { void operator() (MYSOFA_EASY*) const noexcept; };
+    using SofaReader = std::unique_ptr<MYSOFA_EASY, SofaReaderCloser>;
+
+    static std::shared_ptr<Table> buildTableFromImage (const juce::MemoryBlock& image, double sampleRate);
+    static SofaReader openSofaImage (const juce::MemoryBlock& image, double sampleRate, int& filterLength);
+    static std::shared_ptr<Table> sampleGrid (MYSOFA_EASY& reader, int filterLength, double sampleRate);
+
     static std::map<int, std::weak_ptr<Table>>& tableCache();
     static std::mutex tableCacheMutex;
 

@@ -7,6 +7,30 @@ struct SpatialEngineTestAccess
 {
     static juce::MemoryBlock loadSofaData()                                  { return SpatialEngine::loadSofaData(); }
     static std::shared_ptr<SpatialEngine::Table> buildTable (double rate)    { return SpatialEngine::buildTable (rate); }
+    static std::shared_ptr<SpatialEngine::Table> buildTableFromImage (const juce::MemoryBlock& image, double rate)
+                                                                             { return SpatialEngine::buildTableFromImage (image, rate); }
+
+    using SofaReader = SpatialEngine::SofaReader;
+    static SofaReader openSofaImage (const juce::MemoryBlock& image, double rate, int& filterLength)
+                                                                             { return SpatialEngine::openSofaImage (image, rate, filterLength); }
+    static std::shared_ptr<SpatialEngine::Table> sampleGrid (MYSOFA_EASY& reader, int filterLength, double rate)
+                                                                             { return SpatialEngine::sampleGrid (reader, filterLength, rate); }
+
+    /** Whether the process-wide cache has an entry for this key, live or not. */
+    static bool isCached (int key)
+    {
+        const std::lock_guard<std::mutex> lock (SpatialEngine::tableCacheMutex);
+        return SpatialEngine::tableCache().count (key) != 0;
+    }
+
+    /** The live table that the process-wide cache holds for this key, if any. */
+    static std::shared_ptr<SpatialEngine::Table> cachedTable (int key)
+    {
+        const std::lock_guard<std::mutex> lock (SpatialEngine::tableCacheMutex);
+        const auto& cache = SpatialEngine::tableCache();
+        const auto entry = cache.find (key);
+        return entry != cache.end() ? entry->second.lock() : nullptr;
+    }
 
     static const std::shared_ptr<SpatialEngine::Table>& table (const SpatialEngine& e) { return e.table; }
     static int irLength (const SpatialEngine& e)                             { return e.irLength; }
