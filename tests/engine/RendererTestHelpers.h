@@ -7,7 +7,7 @@
 #include <algorithm>
 #include <random>
 
-/** Signals, synthetic grids and reference renderings for the engine's tests. */
+/** Signals and reference renderings for the engine's tests. */
 namespace RendererTestHelpers
 {
     using Table = SpatialEngine::Table;
@@ -15,25 +15,6 @@ namespace RendererTestHelpers
 
     constexpr int frontColumn = 18;
     constexpr int frontRow = 14;
-
-    /** A full-size grid whose every response is different noise, so that each of
-        the four interpolation neighbours leaves its own mark on the output. */
-    inline std::shared_ptr<Table> makeSyntheticTable (int irLength)
-    {
-        auto table = std::make_shared<Table>();
-        table->numAzimuths = 37;
-        table->numElevations = 29;
-        table->irLength = irLength;
-        table->data.resize ((size_t) (2 * 37 * 29 * irLength));
-
-        std::mt19937 random (1234);
-        std::uniform_real_distribution<float> noise (-1.0f, 1.0f);
-
-        for (auto& sample : table->data)
-            sample = noise (random);
-
-        return table;
-    }
 
     inline std::vector<float> pairOf (const Table& table, int column, int row)
     {
