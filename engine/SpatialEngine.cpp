@@ -36,6 +36,15 @@ namespace
         return (int) std::floor (juce::jlimit (0.0f, (float) lastLowerIndex, position));
     }
 
+    /** Whether rendering can read the grid without leaving its data: at least two
+        lines each way to interpolate between, and exactly the samples they need. */
+    bool isUsableGrid (const SpatialEngine::Table& table) noexcept
+    {
+        return table.irLength >= 1 && table.numAzimuths >= 2 && table.numElevations >= 2
+            && table.data.size() == (size_t) table.numAzimuths * (size_t) table.numElevations
+                                      * 2 * (size_t) table.irLength;
+    }
+
     /** What an engine without a table renders. */
     void writeSilence (float* leftOutput, float* rightOutput, int numSamples) noexcept
     {
@@ -60,7 +69,7 @@ bool SpatialEngine::useTable (std::shared_ptr<Table> newTable, int blockSize)
     // resize throw, it is left without a table, and process() then writes silence.
     table.reset();
 
-    if (newTable == nullptr)
+    if (newTable == nullptr || ! isUsableGrid (*newTable))
         return false;
 
     irLength = newTable->irLength;

@@ -109,3 +109,30 @@ TEST (EnginePrepare, FailureReleasesTheTableAndLeavesTheEngineSilent)
 
     EXPECT_TRUE (engine.prepare (22050.0, 64));
 }
+
+TEST (EnginePrepare, RefusesAMalformedGrid)
+{
+    // Rendering trusts the grid's counts to stay inside its data; a grid that
+    // contradicts them must never reach the audio thread.
+    const auto grid = [] (int numAzimuths, int numElevations, int irLength, size_t size)
+    {
+        auto table = std::make_shared<Table>();
+        table->numAzimuths = numAzimuths;
+        table->numElevations = numElevations;
+        table->irLength = irLength;
+        table->data.resize (size);
+        return table;
+    };
+
+    SpatialEngine engine;
+    EXPECT_TRUE (Access::useTable (engine, grid (37, 29, 4, 2 * 37 * 29 * 4), 16));
+
+    for (const auto& table : { grid (37, 29, 0, 0),
+                               grid (37, 29, 4, 2 * 37 * 29 * 4 - 1),
+                               grid (1, 29, 4, 2 * 1 * 29 * 4),
+                               grid (37, 1, 4, 2 * 37 * 1 * 4) })
+    {
+        EXPECT_FALSE (Access::useTable (engine, table, 16));
+        EXPECT_EQ (Access::table (engine), nullptr);
+    }
+}
