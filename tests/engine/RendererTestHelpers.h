@@ -1,6 +1,7 @@
 #pragma once
 
 #include "SpatialEngineTestAccess.h"
+#include "HrirTableLayout.h"
 
 #include <gtest/gtest.h>
 
@@ -18,9 +19,8 @@ namespace RendererTestHelpers
 
     inline std::vector<float> pairOf (const Table& table, int column, int row)
     {
-        const auto pairSize = (size_t) (2 * table.irLength);
-        const auto start = table.data.begin() + (std::ptrdiff_t) ((size_t) (row * table.numAzimuths + column) * pairSize);
-        return { start, start + (std::ptrdiff_t) pairSize };
+        const auto* left = HrirTableLayout::response (table, HrirTableLayout::responseIndex (table, row, column, 0));
+        return { left, left + 2 * table.irLength };
     }
 
     inline std::vector<float> randomSignal (int length, unsigned seed)
