@@ -15,6 +15,10 @@ namespace
     constexpr int irLength = 288;
     constexpr int chunkLength = 512;
 
+    using ConvolutionKernel::Variant;
+
+    /** The buffers of one engine: an old and a new pair, the input line, the old
+        pair's outputs during a crossfade and the two ear outputs. */
     struct Chunk
     {
         std::vector<float> oldLeftIr, oldRightIr, newLeftIr, newRightIr, history;
@@ -41,57 +45,82 @@ namespace
             history = noise (irLength - 1 + chunkLength);
             fadeLeft = fadeRight = left = right = std::vector<float> ((size_t) chunkLength);
         }
+
+        void renderSteadyWithReference()
+        {
+            ConvolutionKernel::convolveReference (oldLeftIr.data(), irLength, history.data(), left.data(), chunkLength);
+            ConvolutionKernel::convolveReference (oldRightIr.data(), irLength, history.data(), right.data(), chunkLength);
+        }
+
+        /** The same tap-major loop through the framework's vectorised multiply-add, one
+            pass over the chunk per tap: the straightforward renderer. */
+        void renderSteadyWithFramework()
+        {
+            for (auto [ir, output] : { std::pair { &oldLeftIr, &left }, { &oldRightIr, &right } })
+            {
+                juce::FloatVectorOperations::clear (output->data(), chunkLength);
+
+                for (int tap = 0; tap < irLength; ++tap)
+                    juce::FloatVectorOperations::addWithMultiply (output->data(), history.data() + irLength - 1 - tap,
+                                                                  (*ir)[(size_t) tap], chunkLength);
+            }
+        }
+
+        void renderSteady (const Variant& variant)
+        {
+            variant.convolvePair (oldLeftIr.data(), oldRightIr.data(), irLength, history.data(),
+                                  left.data(), right.data(), chunkLength);
+        }
+
+        void renderCrossfade (const Variant& variant)
+        {
+            variant.convolvePair (oldLeftIr.data(), oldRightIr.data(), irLength, history.data(),
+                                  fadeLeft.data(), fadeRight.data(), chunkLength);
+            variant.convolvePair (newLeftIr.data(), newRightIr.data(), irLength, history.data(),
+                                  left.data(), right.data(), chunkLength);
+            variant.crossfade (fadeLeft.data(), fadeRight.data(), left.data(), right.data(), chunkLength);
+        }
     };
 
-    /** Time per output sample (of both ears) and the multiply-adds done per second
-        (G/s is per nanosecond). */
-    void addCounters (benchmark::State& state, int multiplyAddsPerSample)
+    /** Times one chunk's rendering; reports the time per output sample (of both ears)
+        and the multiply-adds done per second (G/s is per nanosecond). */
+    template <typename RenderChunk>
+    void measure (benchmark::State& state, int multiplyAddsPerSample, RenderChunk&& renderChunk)
     {
+        for (auto _ : state)
+        {
+            renderChunk();
+            benchmark::ClobberMemory();
+        }
+
         using benchmark::Counter;
         state.counters["per_sample"] = Counter (chunkLength, Counter::kIsIterationInvariantRate | Counter::kInvert);
         state.counters["MAD_rate"] = Counter (chunkLength * multiplyAddsPerSample, Counter::kIsIterationInvariantRate);
     }
+
+    constexpr int steadyMultiplyAdds = 2 * irLength;
+    constexpr int crossfadeMultiplyAdds = 4 * irLength;
+
+    const Variant& variantOf (const benchmark::State& state)
+    {
+        static const auto variants = ConvolutionKernel::supportedVariants();
+        return variants[(size_t) state.range (0)];
+    }
+
+    const auto numVariants = (int) ConvolutionKernel::supportedVariants().size();
 }
 
 static void referenceSteadyChunk (benchmark::State& state)
 {
-    static_assert (irLength == 288);
-    jassert (juce::roundToInt (48000 * 0.006) == irLength);
-
     Chunk c;
-
-    for (auto _ : state)
-    {
-        ConvolutionKernel::convolveReference (c.oldLeftIr.data(), irLength, c.history.data(), c.left.data(), chunkLength);
-        ConvolutionKernel::convolveReference (c.oldRightIr.data(), irLength, c.history.data(), c.right.data(), chunkLength);
-        benchmark::ClobberMemory();
-    }
-
-    addCounters (state, 2 * irLength);
+    measure (state, steadyMultiplyAdds, [&] { c.renderSteadyWithReference(); });
 }
 BENCHMARK (referenceSteadyChunk);
 
-/** The same tap-major loop through the framework's vectorised multiply-add, one pass
-    over the chunk per tap: the straightforward renderer. */
 static void frameworkSteadyChunk (benchmark::State& state)
 {
     Chunk c;
-
-    for (auto _ : state)
-    {
-        for (auto [ir, output] : { std::pair { &c.oldLeftIr, &c.left }, { &c.oldRightIr, &c.right } })
-        {
-            juce::FloatVectorOperations::clear (output->data(), chunkLength);
-
-            for (int tap = 0; tap < irLength; ++tap)
-                juce::FloatVectorOperations::addWithMultiply (output->data(), c.history.data() + irLength - 1 - tap,
-                                                              (*ir)[(size_t) tap], chunkLength);
-        }
-
-        benchmark::ClobberMemory();
-    }
-
-    addCounters (state, 2 * irLength);
+    measure (state, steadyMultiplyAdds, [&] { c.renderSteadyWithFramework(); });
 }
 BENCHMARK (frameworkSteadyChunk);
 
@@ -99,15 +128,7 @@ static void fastSteadyChunk (benchmark::State& state)
 {
     Chunk c;
     state.SetLabel (ConvolutionKernel::activeVariant().name);
-
-    for (auto _ : state)
-    {
-        ConvolutionKernel::convolvePair (c.oldLeftIr.data(), c.oldRightIr.data(), irLength, c.history.data(),
-                                         c.left.data(), c.right.data(), chunkLength);
-        benchmark::ClobberMemory();
-    }
-
-    addCounters (state, 2 * irLength);
+    measure (state, steadyMultiplyAdds, [&] { c.renderSteady (ConvolutionKernel::activeVariant()); });
 }
 BENCHMARK (fastSteadyChunk);
 
@@ -115,35 +136,25 @@ static void fastCrossfadeChunk (benchmark::State& state)
 {
     Chunk c;
     state.SetLabel (ConvolutionKernel::activeVariant().name);
-
-    for (auto _ : state)
-    {
-        ConvolutionKernel::convolvePair (c.oldLeftIr.data(), c.oldRightIr.data(), irLength, c.history.data(),
-                                         c.fadeLeft.data(), c.fadeRight.data(), chunkLength);
-        ConvolutionKernel::convolvePair (c.newLeftIr.data(), c.newRightIr.data(), irLength, c.history.data(),
-                                         c.left.data(), c.right.data(), chunkLength);
-        ConvolutionKernel::crossfade (c.fadeLeft.data(), c.fadeRight.data(), c.left.data(), c.right.data(), chunkLength);
-        benchmark::ClobberMemory();
-    }
-
-    addCounters (state, 4 * irLength);
+    measure (state, crossfadeMultiplyAdds, [&] { c.renderCrossfade (ConvolutionKernel::activeVariant()); });
 }
 BENCHMARK (fastCrossfadeChunk);
 
-/** Every variant this processor runs, for comparison with the one dispatch picks. */
+// Every variant this processor runs, for comparison with the one dispatch picks.
 static void steadyChunkPerVariant (benchmark::State& state)
 {
-    const auto variant = ConvolutionKernel::supportedVariants()[(size_t) state.range (0)];
     Chunk c;
+    const auto& variant = variantOf (state);
     state.SetLabel (variant.name);
-
-    for (auto _ : state)
-    {
-        variant.convolvePair (c.oldLeftIr.data(), c.oldRightIr.data(), irLength, c.history.data(),
-                              c.left.data(), c.right.data(), chunkLength);
-        benchmark::ClobberMemory();
-    }
-
-    addCounters (state, 2 * irLength);
+    measure (state, steadyMultiplyAdds, [&] { c.renderSteady (variant); });
 }
-BENCHMARK (steadyChunkPerVariant)->DenseRange (0, (int) ConvolutionKernel::supportedVariants().size() - 1);
+BENCHMARK (steadyChunkPerVariant)->DenseRange (0, numVariants - 1);
+
+static void crossfadeChunkPerVariant (benchmark::State& state)
+{
+    Chunk c;
+    const auto& variant = variantOf (state);
+    state.SetLabel (variant.name);
+    measure (state, crossfadeMultiplyAdds, [&] { c.renderCrossfade (variant); });
+}
+BENCHMARK (crossfadeChunkPerVariant)->DenseRange (0, numVariants - 1);

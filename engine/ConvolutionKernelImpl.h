@@ -28,7 +28,6 @@ namespace
 
         static Reg load (const float* p) noexcept           { Reg r; __builtin_memcpy (&r, p, sizeof (Reg)); return r; }
         static void store (float* p, Reg r) noexcept         { __builtin_memcpy (p, &r, sizeof (Reg)); }
-
     };
 
     struct ScalarOps
