@@ -75,6 +75,7 @@ private:
     void convolve (const float* ir, float* output, int numSamples) const noexcept;
     void convolvePair (const float* hrirPair, float* leftOutput, float* rightOutput, int numSamples) const noexcept;
 
+    /** Takes a grid obtained for prepare(); refuses an empty or malformed one. */
     bool useTable (std::shared_ptr<Table> newTable, int blockSize);
 
     static juce::MemoryBlock loadSofaData();
