@@ -108,6 +108,14 @@ namespace
     }
 
     const auto numVariants = (int) ConvolutionKernel::supportedVariants().size();
+
+    void measureVariant (benchmark::State& state, const Variant& variant, int multiplyAddsPerSample,
+                         void (Chunk::* renderChunk) (const Variant&))
+    {
+        Chunk c;
+        state.SetLabel (variant.name);
+        measure (state, multiplyAddsPerSample, [&] { (c.*renderChunk) (variant); });
+    }
 }
 
 static void referenceSteadyChunk (benchmark::State& state)
@@ -126,35 +134,25 @@ BENCHMARK (frameworkSteadyChunk);
 
 static void fastSteadyChunk (benchmark::State& state)
 {
-    Chunk c;
-    state.SetLabel (ConvolutionKernel::activeVariant().name);
-    measure (state, steadyMultiplyAdds, [&] { c.renderSteady (ConvolutionKernel::activeVariant()); });
+    measureVariant (state, ConvolutionKernel::activeVariant(), steadyMultiplyAdds, &Chunk::renderSteady);
 }
 BENCHMARK (fastSteadyChunk);
 
 static void fastCrossfadeChunk (benchmark::State& state)
 {
-    Chunk c;
-    state.SetLabel (ConvolutionKernel::activeVariant().name);
-    measure (state, crossfadeMultiplyAdds, [&] { c.renderCrossfade (ConvolutionKernel::activeVariant()); });
+    measureVariant (state, ConvolutionKernel::activeVariant(), crossfadeMultiplyAdds, &Chunk::renderCrossfade);
 }
 BENCHMARK (fastCrossfadeChunk);
 
 // Every variant this processor runs, for comparison with the one dispatch picks.
 static void steadyChunkPerVariant (benchmark::State& state)
 {
-    Chunk c;
-    const auto& variant = variantOf (state);
-    state.SetLabel (variant.name);
-    measure (state, steadyMultiplyAdds, [&] { c.renderSteady (variant); });
+    measureVariant (state, variantOf (state), steadyMultiplyAdds, &Chunk::renderSteady);
 }
 BENCHMARK (steadyChunkPerVariant)->DenseRange (0, numVariants - 1);
 
 static void crossfadeChunkPerVariant (benchmark::State& state)
 {
-    Chunk c;
-    const auto& variant = variantOf (state);
-    state.SetLabel (variant.name);
-    measure (state, crossfadeMultiplyAdds, [&] { c.renderCrossfade (variant); });
+    measureVariant (state, variantOf (state), crossfadeMultiplyAdds, &Chunk::renderCrossfade);
 }
 BENCHMARK (crossfadeChunkPerVariant)->DenseRange (0, numVariants - 1);
