@@ -1,6 +1,8 @@
 #include "SpatialEngine.h"
 #include "HrirTableLayout.h"
 
+#include "ConvolutionKernel.h"
+
 #include <juce_audio_basics/juce_audio_basics.h>
 
 #include <algorithm>
@@ -144,23 +146,12 @@ void SpatialEngine::renderChunk (const float* input, float* leftOutput, float* r
     {
         interpolateHrir (azimuth, elevation, nextHrir.data());
 
-        convolve (currentHrir.data(), fadeLeft.data(), numSamples);
-        convolve (currentHrir.data() + irLength, fadeRight.data(), numSamples);
-        convolve (nextHrir.data(), leftOutput, numSamples);
-        convolve (nextHrir.data() + irLength, rightOutput, numSamples);
+        convolvePair (currentHrir.data(), fadeLeft.data(), fadeRight.data(), numSamples);
+        convolvePair (nextHrir.data(), leftOutput, rightOutput, numSamples);
 
         // Each weight is its own division rather than a running sum, so that the last
         // sample of the chunk is exactly the new pair's output.
-        const auto length = (float) numSamples;
-
-        for (int k = 0; k < numSamples; ++k)
-        {
-            const auto weight = (float) (k + 1) / length;
-            const auto oldLeft = fadeLeft[(size_t) k];
-            const auto oldRight = fadeRight[(size_t) k];
-            leftOutput[k] = (leftOutput[k] - oldLeft) * weight + oldLeft;
-            rightOutput[k] = (rightOutput[k] - oldRight) * weight + oldRight;
-        }
+        ConvolutionKernel::crossfade (fadeLeft.data(), fadeRight.data(), leftOutput, rightOutput, numSamples);
 
         // The superseded pair's storage is reused for the next change.
         std::swap (currentHrir, nextHrir);
@@ -169,8 +160,7 @@ void SpatialEngine::renderChunk (const float* input, float* leftOutput, float* r
     }
     else
     {
-        convolve (currentHrir.data(), leftOutput, numSamples);
-        convolve (currentHrir.data() + irLength, rightOutput, numSamples);
+        convolvePair (currentHrir.data(), leftOutput, rightOutput, numSamples);
     }
 
     // Keep the last irLength - 1 samples for the next chunk. The ranges overlap when the
@@ -206,12 +196,16 @@ void SpatialEngine::interpolateHrir (float azimuth, float elevation, float* dest
 
 void SpatialEngine::convolve (const float* ir, float* output, int numSamples) const noexcept
 {
-    // Tap-major, so that each pass runs over contiguous samples; every output sample
-    // still sums its products in tap order, tap 0 first.
-    juce::FloatVectorOperations::clear (output, numSamples);
+    // Every output sample sums its products in tap order, tap 0 first, as the tap-major
+    // loop over the chunk would, but with the running sums kept in registers.
+    ConvolutionKernel::convolve (ir, irLength, history.data(), output, numSamples);
+}
 
-    const auto* chunkStart = history.data() + (irLength - 1);
-
-    for (int tap = 0; tap < irLength; ++tap)
-        juce::FloatVectorOperations::addWithMultiply (output, chunkStart - tap, ir[tap], numSamples);
+void SpatialEngine::convolvePair (const float* hrirPair, float* leftOutput, float* rightOutput,
+                                  int numSamples) const noexcept
+{
+    // Both ears in one pass over the input they share: the same bits as convolve()
+    // on each, for little more than the cost of one.
+    ConvolutionKernel::convolvePair (hrirPair, hrirPair + irLength, irLength, history.data(),
+                                     leftOutput, rightOutput, numSamples);
 }

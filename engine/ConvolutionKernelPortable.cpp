@@ -1,0 +1,4 @@
+#include "ConvolutionKernelImpl.h"
+
+const ConvolutionKernel::Variant ConvolutionKernel::portableVariant
+    = ConvolutionKernel::Kernels<ConvolutionKernel::Vector4Ops>::variant ("portable");
