@@ -10,4 +10,8 @@ struct PelnaAudioProcessorTestAccess
     static int blockSize (const PelnaAudioProcessor& p)                      { return p.blockSize; }
     static const juce::AudioBuffer<float>& monoBuffer (const PelnaAudioProcessor& p) { return p.monoBuffer; }
     static juce::AudioProcessorValueTreeState& parameters (PelnaAudioProcessor& p)   { return p.parameters; }
+
+    static const auto& gainSmoother (const PelnaAudioProcessor& p)           { return p.gainSmoother; }
+    static const auto& cutoffSmoother (const PelnaAudioProcessor& p)         { return p.cutoffSmoother; }
+    static const auto& lowpassFilter (const PelnaAudioProcessor& p)          { return p.lowpassFilter; }
 };
