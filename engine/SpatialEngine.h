@@ -7,6 +7,8 @@
 #include <mutex>
 #include <vector>
 
+struct MYSOFA_EASY;
+
 //==============================================================================
 /**
     Renders a mono signal as binaural stereo for one direction by convolving it
@@ -72,8 +74,18 @@ private:
     void interpolateHrir (float azimuth, float elevation, float* destination) const noexcept;
     void convolve (const float* ir, float* output, int numSamples) const noexcept;
 
+    bool useTable (std::shared_ptr<Table> newTable, int blockSize);
+
     static juce::MemoryBlock loadSofaData();
     static std::shared_ptr<Table> buildTable (double sampleRate);
+
+    struct SofaReaderCloser { void operator() (MYSOFA_EASY*) const noexcept; };
+    using SofaReader = std::unique_ptr<MYSOFA_EASY, SofaReaderCloser>;
+
+    static std::shared_ptr<Table> buildTableFromImage (const juce::MemoryBlock& image, double sampleRate);
+    static SofaReader openSofaImage (const juce::MemoryBlock& image, double sampleRate, int& filterLength);
+    static std::shared_ptr<Table> sampleGrid (MYSOFA_EASY& reader, int filterLength, double sampleRate);
+
     static std::map<int, std::weak_ptr<Table>>& tableCache();
     static std::mutex tableCacheMutex;
 

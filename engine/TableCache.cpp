@@ -8,7 +8,20 @@ std::map<int, std::weak_ptr<SpatialEngine::Table>>& SpatialEngine::tableCache()
     return cache;
 }
 
-std::shared_ptr<SpatialEngine::Table> SpatialEngine::getTable (double)
+std::shared_ptr<SpatialEngine::Table> SpatialEngine::getTable (double sampleRate)
 {
-    return {};
+    auto& cache = tableCache();
+
+    // Held through the build as well: a second request for a rate that is being built
+    // waits for that table instead of building its own.
+    const std::lock_guard<std::mutex> lock (tableCacheMutex);
+
+    auto& entry = cache[juce::roundToInt (sampleRate)];
+
+    if (auto table = entry.lock())
+        return table;
+
+    auto table = buildTable (sampleRate);
+    entry = table;
+    return table;
 }

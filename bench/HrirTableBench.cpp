@@ -1,0 +1,37 @@
+#include "TableFixtures.h"
+
+#include <benchmark/benchmark.h>
+
+// The table operations run once per table build, at prepare time; these figures are
+// their share of the build for the embedded set's response lengths (44.1, 48, 96 kHz).
+
+static void equaliseDiffuseField (benchmark::State& state)
+{
+    const auto sampleRate = (double) state.range (0);
+    const auto irLength = (int) state.range (1);
+    const auto original = TableFixtures::makeNoiseTable (37, 29, irLength, 1);
+
+    for (auto _ : state)
+    {
+        state.PauseTiming();
+        auto table = original;
+        state.ResumeTiming();
+
+        table.equaliseDiffuseField (sampleRate, 18, 14);
+        benchmark::DoNotOptimize (table.data.data());
+    }
+}
+BENCHMARK (equaliseDiffuseField)->Args ({ 44100, 265 })->Args ({ 48000, 288 })->Args ({ 96000, 576 })
+                                ->Unit (benchmark::kMillisecond);
+
+static void symmetrise (benchmark::State& state)
+{
+    auto table = TableFixtures::makeNoiseTable (37, 29, (int) state.range (0), 1);
+
+    for (auto _ : state)
+    {
+        table.symmetrise();
+        benchmark::DoNotOptimize (table.data.data());
+    }
+}
+BENCHMARK (symmetrise)->Arg (265)->Arg (288)->Arg (576)->Unit (benchmark::kMicrosecond);

@@ -1,0 +1,106 @@
+#include "SpatialEngineTestAccess.h"
+
+#include <benchmark/benchmark.h>
+
+// The cost of building one rate's table, whole and stage by stage: inflating the embedded
+// set, the reader's open (parse and resampling), sampling the grid, symmetrisation and
+// equalisation. The rate in Hz is the benchmark's argument.
+
+namespace
+{
+    using Access = SpatialEngineTestAccess;
+
+    const juce::MemoryBlock& sofaImage()
+    {
+        static const auto image = Access::loadSofaData();
+        return image;
+    }
+
+    struct OpenSet
+    {
+        explicit OpenSet (double rate) : reader (Access::openSofaImage (sofaImage(), rate, filterLength)) {}
+
+        int filterLength = 0;
+        Access::SofaReader reader;
+    };
+
+    std::shared_ptr<SpatialEngine::Table> sampledTable (double rate)
+    {
+        OpenSet set (rate);
+        return Access::sampleGrid (*set.reader, set.filterLength, rate);
+    }
+
+    void atBuildRates (benchmark::internal::Benchmark* b)
+    {
+        b->Arg (44100)->Arg (48000)->Arg (96000)->Unit (benchmark::kMillisecond);
+    }
+}
+
+static void tableBuildWhole (benchmark::State& state)
+{
+    const auto rate = (double) state.range (0);
+
+    for (auto _ : state)
+        benchmark::DoNotOptimize (Access::buildTable (rate));
+}
+BENCHMARK (tableBuildWhole)->Apply (atBuildRates);
+
+static void tableBuildInflate (benchmark::State& state)
+{
+    for (auto _ : state)
+        benchmark::DoNotOptimize (Access::loadSofaData());
+}
+BENCHMARK (tableBuildInflate)->Unit (benchmark::kMillisecond);
+
+static void tableBuildReaderOpen (benchmark::State& state)
+{
+    const auto rate = (double) state.range (0);
+
+    for (auto _ : state)
+    {
+        OpenSet set (rate);
+        benchmark::DoNotOptimize (set.reader.get());
+    }
+}
+BENCHMARK (tableBuildReaderOpen)->Apply (atBuildRates);
+
+static void tableBuildSampleGrid (benchmark::State& state)
+{
+    const auto rate = (double) state.range (0);
+    OpenSet set (rate);
+
+    for (auto _ : state)
+        benchmark::DoNotOptimize (Access::sampleGrid (*set.reader, set.filterLength, rate));
+}
+BENCHMARK (tableBuildSampleGrid)->Apply (atBuildRates);
+
+static void tableBuildSymmetrise (benchmark::State& state)
+{
+    const auto table = sampledTable ((double) state.range (0));
+
+    // Symmetrising an already symmetric table does the same work.
+    for (auto _ : state)
+    {
+        table->symmetrise();
+        benchmark::DoNotOptimize (table->data.data());
+    }
+}
+BENCHMARK (tableBuildSymmetrise)->Apply (atBuildRates);
+
+static void tableBuildEqualise (benchmark::State& state)
+{
+    const auto rate = (double) state.range (0);
+    const auto sampled = sampledTable (rate);
+    sampled->symmetrise();
+
+    for (auto _ : state)
+    {
+        state.PauseTiming();
+        auto table = *sampled;
+        state.ResumeTiming();
+
+        table.equaliseDiffuseField (rate, 18, 14);
+        benchmark::DoNotOptimize (table.data.data());
+    }
+}
+BENCHMARK (tableBuildEqualise)->Apply (atBuildRates);
