@@ -20,6 +20,7 @@ namespace
         {
             setLayout (processor, Layout::monoToMono);
             setParameter (processor, "distance", distance);
+            holdTable (sampleRate);
             processor.prepareToPlay (sampleRate, maximumBlockSize);
         }
 

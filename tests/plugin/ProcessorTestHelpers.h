@@ -2,6 +2,7 @@
 
 #include "PelnaAudioProcessorTestAccess.h"
 
+#include <map>
 #include <random>
 
 /** Small conveniences shared by the processor's tests and benchmarks. */
@@ -25,6 +26,17 @@ namespace ProcessorTestHelpers
         buses.inputBuses.add (inputSet (layout));
         buses.outputBuses.add (outputSet (layout));
         return processor.setBusesLayout (buses);
+    }
+
+    /** Keeps the HRIR table of a rate alive for the rest of the run, so that the many
+        processors a test prepares share one build instead of each making its own. */
+    inline void holdTable (double sampleRate)
+    {
+        static std::map<int, std::shared_ptr<SpatialEngine::Table>> held;
+        auto& table = held[juce::roundToInt (sampleRate)];
+
+        if (table == nullptr)
+            table = SpatialEngine::getTable (sampleRate);
     }
 
     /** Sets a parameter the way a host's automation does: through its normalised value. */
