@@ -1,5 +1,7 @@
 #include "SpatialEngine.h"
 
+#include <juce_audio_basics/juce_audio_basics.h>
+
 #include <benchmark/benchmark.h>
 
 #include <random>
@@ -39,6 +41,9 @@ namespace
             sample = noise (random);
 
         float azimuth = 30.0f;
+
+        // As on the processor's audio thread.
+        const juce::ScopedNoDenormals noDenormals;
 
         for (auto _ : state)
         {

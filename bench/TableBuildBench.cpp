@@ -3,8 +3,10 @@
 #include <benchmark/benchmark.h>
 
 // The cost of building one rate's table, whole and stage by stage: inflating the embedded
-// set, the reader's open (parse and resampling), sampling the grid, symmetrisation and
-// equalisation. The rate in Hz is the benchmark's argument.
+// set, the reader's open (parse and resampling) and sampling the grid. The remaining two
+// stages, symmetrisation and equalisation, are measured in HrirTableBench.cpp at the
+// response lengths these rates give (265, 288 and 576 samples). The rate in Hz is the
+// benchmark's argument.
 
 namespace
 {
@@ -23,12 +25,6 @@ namespace
         int filterLength = 0;
         Access::SofaReader reader;
     };
-
-    std::shared_ptr<SpatialEngine::Table> sampledTable (double rate)
-    {
-        OpenSet set (rate);
-        return Access::sampleGrid (*set.reader, set.filterLength, rate);
-    }
 
     void atBuildRates (benchmark::internal::Benchmark* b)
     {
@@ -73,34 +69,3 @@ static void tableBuildSampleGrid (benchmark::State& state)
         benchmark::DoNotOptimize (Access::sampleGrid (*set.reader, set.filterLength, rate));
 }
 BENCHMARK (tableBuildSampleGrid)->Apply (atBuildRates);
-
-static void tableBuildSymmetrise (benchmark::State& state)
-{
-    const auto table = sampledTable ((double) state.range (0));
-
-    // Symmetrising an already symmetric table does the same work.
-    for (auto _ : state)
-    {
-        table->symmetrise();
-        benchmark::DoNotOptimize (table->data.data());
-    }
-}
-BENCHMARK (tableBuildSymmetrise)->Apply (atBuildRates);
-
-static void tableBuildEqualise (benchmark::State& state)
-{
-    const auto rate = (double) state.range (0);
-    const auto sampled = sampledTable (rate);
-    sampled->symmetrise();
-
-    for (auto _ : state)
-    {
-        state.PauseTiming();
-        auto table = *sampled;
-        state.ResumeTiming();
-
-        table.equaliseDiffuseField (rate, 18, 14);
-        benchmark::DoNotOptimize (table.data.data());
-    }
-}
-BENCHMARK (tableBuildEqualise)->Apply (atBuildRates);

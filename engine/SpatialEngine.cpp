@@ -1,4 +1,5 @@
 #include "SpatialEngine.h"
+#include "HrirTableLayout.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
@@ -36,6 +37,13 @@ namespace
         return (int) std::floor (juce::jlimit (0.0f, (float) lastLowerIndex, position));
     }
 
+    /** Whether rendering can read the grid without leaving its data: its counts must
+        match its samples, with at least two lines each way to interpolate between. */
+    bool isUsableGrid (const SpatialEngine::Table& table) noexcept
+    {
+        return HrirTableLayout::isWellFormed (table) && table.numAzimuths >= 2 && table.numElevations >= 2;
+    }
+
     /** What an engine without a table renders. */
     void writeSilence (float* leftOutput, float* rightOutput, int numSamples) noexcept
     {
@@ -60,7 +68,7 @@ bool SpatialEngine::useTable (std::shared_ptr<Table> newTable, int blockSize)
     // resize throw, it is left without a table, and process() then writes silence.
     table.reset();
 
-    if (newTable == nullptr)
+    if (newTable == nullptr || ! isUsableGrid (*newTable))
         return false;
 
     irLength = newTable->irLength;
@@ -176,17 +184,16 @@ void SpatialEngine::interpolateHrir (float azimuth, float elevation, float* dest
     const auto a = (azimuth + maxAzimuth) / gridStep;
     const auto b = (elevation + maxElevation) / gridStep;
 
-    const auto numAzimuths = table->numAzimuths;
-    const auto ia = lowerGridIndex (a, numAzimuths);
+    const auto ia = lowerGridIndex (a, table->numAzimuths);
     const auto ie = lowerGridIndex (b, table->numElevations);
 
     const auto fa = juce::jlimit (0.0f, 1.0f, a - (float) ia);
     const auto fe = juce::jlimit (0.0f, 1.0f, b - (float) ie);
 
     const auto pairSize = 2 * irLength;
-    const auto pair = [&] (int column, int row)
+    const auto pair = [this] (int column, int row)
     {
-        return table->data.data() + (size_t) (row * numAzimuths + column) * (size_t) pairSize;
+        return HrirTableLayout::response (*table, HrirTableLayout::responseIndex (*table, row, column, 0));
     };
 
     using juce::FloatVectorOperations;

@@ -74,6 +74,7 @@ private:
     void interpolateHrir (float azimuth, float elevation, float* destination) const noexcept;
     void convolve (const float* ir, float* output, int numSamples) const noexcept;
 
+    /** Takes a grid obtained for prepare(); refuses an empty or malformed one. */
     bool useTable (std::shared_ptr<Table> newTable, int blockSize);
 
     static juce::MemoryBlock loadSofaData();

@@ -1,4 +1,5 @@
 #include "SpatialEngine.h"
+#include "HrirTableLayout.h"
 
 #include <PelnaBinaryData.h>
 #include <mysofa.h>
@@ -171,7 +172,7 @@ std::shared_ptr<SpatialEngine::Table> SpatialEngine::sampleGrid (MYSOFA_EASY& re
     table->irLength = std::min (juce::roundToInt (sampleRate * maxResponseSeconds), filterLength);
 
     const auto irLength = table->irLength;
-    table->data.assign ((size_t) irLength * (size_t) (gridAzimuths * gridElevations * 2), 0.0f);
+    table->data.assign (HrirTableLayout::responseOffset (*table, HrirTableLayout::numResponses (*table)), 0.0f);
 
     std::vector<float> left ((size_t) filterLength, 0.0f), right ((size_t) filterLength, 0.0f);
 
@@ -193,9 +194,11 @@ std::shared_ptr<SpatialEngine::Table> SpatialEngine::sampleGrid (MYSOFA_EASY& re
                                     sinElevation,
                                     left.data(), right.data(), &delayLeft, &delayRight);
 
-            auto* entry = table->data.data() + (size_t) (row * gridAzimuths + column) * 2 * (size_t) irLength;
-            placeResponse (left.data(), filterLength, delayLeft, sampleRate, entry, irLength);
-            placeResponse (right.data(), filterLength, delayRight, sampleRate, entry + irLength, irLength);
+            const auto leftResponse = HrirTableLayout::responseIndex (*table, row, column, 0);
+            placeResponse (left.data(), filterLength, delayLeft, sampleRate,
+                           HrirTableLayout::response (*table, leftResponse), irLength);
+            placeResponse (right.data(), filterLength, delayRight, sampleRate,
+                           HrirTableLayout::response (*table, leftResponse + 1), irLength);
         }
     }
 

@@ -2,19 +2,20 @@
 
 using namespace RendererTestHelpers;
 
-// Few distinct rates: every new one builds a grid from the embedded set. 8000 Hz is
-// used only here, so that the engine under test is the table's sole holder.
+// Few distinct rates: every new one builds a grid from the embedded set. 22050 Hz is
+// used only where the engine under test must be the table's sole holder.
 
 TEST (EnginePrepare, SizesEveryBufferForTheTableAndTheBlockSize)
 {
     struct Case { int blockSize, maxBlockSize; };
+    const auto builtOnce = SpatialEngine::getTable (44100.0);
 
     for (const auto& c : { Case { 100, 100 }, Case { 1, 1 }, Case { 0, 1 }, Case { -4, 1 } })
     {
         SCOPED_TRACE (testing::Message() << "block size " << c.blockSize);
 
         SpatialEngine engine;
-        ASSERT_TRUE (engine.prepare (8000.0, c.blockSize));
+        ASSERT_TRUE (engine.prepare (44100.0, c.blockSize));
 
         const auto& table = Access::table (engine);
         ASSERT_NE (table, nullptr);
@@ -52,12 +53,12 @@ TEST (EnginePrepare, ImpulseAtTheFrontGivesTheFrontalPairOfTheEmbeddedSetThenZer
 TEST (EnginePrepare, AgainAtTheSameRoundedRateKeepsTheSameTable)
 {
     SpatialEngine engine;
-    ASSERT_TRUE (engine.prepare (8000.0, 64));
+    ASSERT_TRUE (engine.prepare (22050.0, 64));
     const std::weak_ptr<Table> first = Access::table (engine);
 
     // Were the engine to let go of its table before asking for the new one, the table
     // would be freed and built afresh; the weak reference would then have expired.
-    ASSERT_TRUE (engine.prepare (8000.4, 32));
+    ASSERT_TRUE (engine.prepare (22050.4, 32));
     EXPECT_FALSE (first.expired());
     EXPECT_EQ (Access::table (engine), first.lock());
     EXPECT_EQ (Access::maxBlockSize (engine), 32);
@@ -89,7 +90,7 @@ TEST (EnginePrepare, AgainClearsTheHistoryAndTheNextChunkDoesNotCrossfade)
 TEST (EnginePrepare, FailureReleasesTheTableAndLeavesTheEngineSilent)
 {
     SpatialEngine engine;
-    ASSERT_TRUE (engine.prepare (8000.0, 64));
+    ASSERT_TRUE (engine.prepare (22050.0, 64));
     const std::weak_ptr<Table> first = Access::table (engine);
     const auto irLength = Access::irLength (engine);
 
@@ -106,5 +107,32 @@ TEST (EnginePrepare, FailureReleasesTheTableAndLeavesTheEngineSilent)
     EXPECT_EQ (buffer, std::vector<float> (100, 0.0f));
     EXPECT_EQ (right, std::vector<float> (100, 0.0f));
 
-    EXPECT_TRUE (engine.prepare (8000.0, 64));
+    EXPECT_TRUE (engine.prepare (22050.0, 64));
+}
+
+TEST (EnginePrepare, RefusesAMalformedGrid)
+{
+    // Rendering trusts the grid's counts to stay inside its data; a grid that
+    // contradicts them must never reach the audio thread.
+    const auto grid = [] (int numAzimuths, int numElevations, int irLength, size_t size)
+    {
+        auto table = std::make_shared<Table>();
+        table->numAzimuths = numAzimuths;
+        table->numElevations = numElevations;
+        table->irLength = irLength;
+        table->data.resize (size);
+        return table;
+    };
+
+    SpatialEngine engine;
+    EXPECT_TRUE (Access::useTable (engine, grid (37, 29, 4, 2 * 37 * 29 * 4), 16));
+
+    for (const auto& table : { grid (37, 29, 0, 0),
+                               grid (37, 29, 4, 2 * 37 * 29 * 4 - 1),
+                               grid (1, 29, 4, 2 * 1 * 29 * 4),
+                               grid (37, 1, 4, 2 * 37 * 1 * 4) })
+    {
+        EXPECT_FALSE (Access::useTable (engine, table, 16));
+        EXPECT_EQ (Access::table (engine), nullptr);
+    }
 }

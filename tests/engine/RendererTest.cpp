@@ -9,9 +9,10 @@ namespace
 
     const std::vector<float> eighths { 0.125f, 0.25f, 0.375f, 0.5f, 0.625f, 0.75f, 0.875f, 1.0f };
 
+    /** The embedded set's grid at its own rate, built once for all these tests. */
     std::shared_ptr<Table> sharedTable()
     {
-        static const auto table = makeSyntheticTable (265);
+        static const auto table = SpatialEngine::getTable (44100.0);
         return table;
     }
 }
@@ -20,24 +21,14 @@ namespace
 class Renderer : public ::testing::Test
 {
 protected:
+    void SetUp() override
+    {
+        ASSERT_NE (table, nullptr);
+    }
+
     std::shared_ptr<Table> table = sharedTable();
-    int irLength = table->irLength;
+    int irLength = table != nullptr ? table->irLength : 0;
 };
-
-TEST_F (Renderer, ImpulseAtTheFrontGivesTheFrontalPairThenZeros)
-{
-    SpatialEngine engine;
-    ASSERT_TRUE (Access::useTable (engine, table, 512));
-
-    const auto output = render (engine, impulse (irLength + 40), { { irLength + 40, 0.0f, 0.0f } });
-    const auto front = pairOf (*table, frontColumn, frontRow);
-    const auto length = (size_t) irLength;
-
-    EXPECT_EQ (slice (output.left, 0, length), slice (front, 0, length));
-    EXPECT_EQ (slice (output.right, 0, length), slice (front, length, length));
-    EXPECT_EQ (slice (output.left, length, 40), std::vector<float> (40, 0.0f));
-    EXPECT_EQ (slice (output.right, length, 40), std::vector<float> (40, 0.0f));
-}
 
 TEST_F (Renderer, EdgeAndOutOfRangeDirectionsUseTheOuterGridLinesAlone)
 {

@@ -1,13 +1,14 @@
 #pragma once
 
 #include "SpatialEngineTestAccess.h"
+#include "HrirTableLayout.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <random>
 
-/** Signals, synthetic grids and reference renderings for the engine's tests. */
+/** Signals and reference renderings for the engine's tests. */
 namespace RendererTestHelpers
 {
     using Table = SpatialEngine::Table;
@@ -16,30 +17,10 @@ namespace RendererTestHelpers
     constexpr int frontColumn = 18;
     constexpr int frontRow = 14;
 
-    /** A full-size grid whose every response is different noise, so that each of
-        the four interpolation neighbours leaves its own mark on the output. */
-    inline std::shared_ptr<Table> makeSyntheticTable (int irLength)
-    {
-        auto table = std::make_shared<Table>();
-        table->numAzimuths = 37;
-        table->numElevations = 29;
-        table->irLength = irLength;
-        table->data.resize ((size_t) (2 * 37 * 29 * irLength));
-
-        std::mt19937 random (1234);
-        std::uniform_real_distribution<float> noise (-1.0f, 1.0f);
-
-        for (auto& sample : table->data)
-            sample = noise (random);
-
-        return table;
-    }
-
     inline std::vector<float> pairOf (const Table& table, int column, int row)
     {
-        const auto pairSize = (size_t) (2 * table.irLength);
-        const auto start = table.data.begin() + (std::ptrdiff_t) ((size_t) (row * table.numAzimuths + column) * pairSize);
-        return { start, start + (std::ptrdiff_t) pairSize };
+        const auto* left = HrirTableLayout::response (table, HrirTableLayout::responseIndex (table, row, column, 0));
+        return { left, left + 2 * table.irLength };
     }
 
     inline std::vector<float> randomSignal (int length, unsigned seed)

@@ -1,4 +1,5 @@
 #include "SpatialEngineTestAccess.h"
+#include "TableFixtures.h"
 
 #include <gtest/gtest.h>
 
@@ -16,35 +17,13 @@ namespace
     constexpr int kemarFilterLength = 512;
     constexpr unsigned char hdf5Signature[] = { 0x89, 'H', 'D', 'F', '\r', '\n', 0x1a, '\n' };
 
-    const float* response (const SpatialEngine::Table& table, int row, int column, int ear)
-    {
-        const auto entry = (size_t) (row * table.numAzimuths + column);
-        return table.data.data() + (2 * entry + (size_t) ear) * (size_t) table.irLength;
-    }
-
-    double energy (const float* samples, int length)
-    {
-        double sum = 0.0;
-
-        for (int i = 0; i < length; ++i)
-            sum += (double) samples[i] * samples[i];
-
-        return sum;
-    }
-
     // The first sample that reaches a tenth of the response's peak: where the sound arrives.
-    int onset (const float* samples, int length)
+    std::ptrdiff_t onset (const std::vector<float>& samples)
     {
-        float peak = 0.0f;
-
-        for (int i = 0; i < length; ++i)
-            peak = std::max (peak, std::abs (samples[i]));
-
-        for (int i = 0; i < length; ++i)
-            if (std::abs (samples[i]) >= 0.1f * peak)
-                return i;
-
-        return length;
+        const auto peak = std::abs (*std::max_element (samples.begin(), samples.end(),
+                                                       [] (float a, float b) { return std::abs (a) < std::abs (b); }));
+        return std::find_if (samples.begin(), samples.end(), [peak] (float s) { return std::abs (s) >= 0.1f * peak; })
+                 - samples.begin();
     }
 
     bool allFinite (const std::vector<float>& samples)
@@ -133,6 +112,8 @@ struct RateCase
 {
     double sampleRate;
     int irLength;
+
+    friend void PrintTo (const RateCase& c, std::ostream* out) { *out << c.sampleRate << " Hz"; }
 };
 
 class TableAtRate : public testing::TestWithParam<RateCase> {};
@@ -167,20 +148,18 @@ TEST (TableAtRate, PutsPositiveAzimuthsToTheRight)
 
     constexpr int earLevel = 14, hardLeft = 0, front = 18, hardRight = 36;
     constexpr int left = 0, right = 1;
-    const auto length = table->irLength;
+    const auto responseAt = [&table] (int column, int ear) { return TableFixtures::copyResponse (*table, earLevel, column, ear); };
+    using TableFixtures::sumOfSquares;
 
-    const auto* rightSideLeftEar  = response (*table, earLevel, hardRight, left);
-    const auto* rightSideRightEar = response (*table, earLevel, hardRight, right);
-    EXPECT_GT (energy (rightSideRightEar, length), 4.0 * energy (rightSideLeftEar, length));
-    EXPECT_LT (onset (rightSideRightEar, length) + 10, onset (rightSideLeftEar, length));
+    const auto rightSideLeftEar  = responseAt (hardRight, left);
+    const auto rightSideRightEar = responseAt (hardRight, right);
+    EXPECT_GT (sumOfSquares (rightSideRightEar), 4.0 * sumOfSquares (rightSideLeftEar));
+    EXPECT_LT (onset (rightSideRightEar) + 10, onset (rightSideLeftEar));
 
-    const auto* leftSideLeftEar  = response (*table, earLevel, hardLeft, left);
-    const auto* leftSideRightEar = response (*table, earLevel, hardLeft, right);
-    EXPECT_TRUE (std::equal (leftSideLeftEar, leftSideLeftEar + length, rightSideRightEar));
-    EXPECT_TRUE (std::equal (leftSideRightEar, leftSideRightEar + length, rightSideLeftEar));
+    EXPECT_EQ (responseAt (hardLeft, left), rightSideRightEar);
+    EXPECT_EQ (responseAt (hardLeft, right), rightSideLeftEar);
 
-    const auto* frontLeftEar  = response (*table, earLevel, front, left);
-    const auto* frontRightEar = response (*table, earLevel, front, right);
-    EXPECT_TRUE (std::equal (frontLeftEar, frontLeftEar + length, frontRightEar));
-    EXPECT_GT (energy (frontLeftEar, length), 0.0);
+    const auto frontLeftEar = responseAt (front, left);
+    EXPECT_EQ (frontLeftEar, responseAt (front, right));
+    EXPECT_GT (sumOfSquares (frontLeftEar), 0.0);
 }
