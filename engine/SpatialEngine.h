@@ -84,8 +84,13 @@ private:
     using SofaReader = std::unique_ptr<MYSOFA_EASY, SofaReaderCloser>;
 
     static std::shared_ptr<Table> buildTableFromImage (const juce::MemoryBlock& image, double sampleRate);
+
+    /** Opens the SOFA image resampled to the rate, or returns null (and a filterLength
+        of 0) when it is not a complete HDF5 file or the reader refuses it. */
     static SofaReader openSofaImage (const juce::MemoryBlock& image, double sampleRate, int& filterLength);
     static std::shared_ptr<Table> sampleGrid (MYSOFA_EASY& reader, int filterLength, double sampleRate);
+    static void placeResponse (const float* response, int filterLength, float delaySeconds,
+                               double sampleRate, float* slot, int irLength) noexcept;
 
     static std::map<int, std::weak_ptr<Table>>& tableCache();
     static std::mutex tableCacheMutex;

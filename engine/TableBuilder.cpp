@@ -82,22 +82,6 @@ namespace
 
         return baseAddress <= size && endOfFile <= size - baseAddress;
     }
-
-    //==============================================================================
-    /*  Copies one ear's response from the reader into its slot, behind the offset that the
-        reader's delay (in seconds) gives, and fades the slot's tail. What does not fit in
-        the slot is dropped; the slot was zero-filled, so the samples around the copy stay
-        silent.
-    */
-    void placeResponse (const float* response, int filterLength, float delaySeconds,
-                        double sampleRate, float* slot, int irLength) noexcept
-    {
-        const auto offset = juce::jlimit (0, irLength - 1, juce::roundToInt ((float) sampleRate * delaySeconds));
-        const auto count = std::min (filterLength, irLength - offset);
-
-        std::copy (response, response + count, slot + offset);
-        SpatialEngine::fadeOutTail (slot, irLength);
-    }
 }
 
 //==============================================================================
@@ -203,4 +187,19 @@ std::shared_ptr<SpatialEngine::Table> SpatialEngine::sampleGrid (MYSOFA_EASY& re
     }
 
     return table;
+}
+
+/*  Copies one ear's response from the reader into its slot, behind the offset that the
+    reader's delay (in seconds) gives, and fades the slot's tail. What does not fit in
+    the slot is dropped; the slot was zero-filled, so the samples around the copy stay
+    silent.
+*/
+void SpatialEngine::placeResponse (const float* response, int filterLength, float delaySeconds,
+                                   double sampleRate, float* slot, int irLength) noexcept
+{
+    const auto offset = juce::jlimit (0, irLength - 1, juce::roundToInt ((float) sampleRate * delaySeconds));
+    const auto count = std::min (filterLength, irLength - offset);
+
+    std::copy (response, response + count, slot + offset);
+    fadeOutTail (slot, irLength);
 }

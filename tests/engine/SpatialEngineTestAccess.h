@@ -16,6 +16,10 @@ struct SpatialEngineTestAccess
     static std::shared_ptr<SpatialEngine::Table> sampleGrid (MYSOFA_EASY& reader, int filterLength, double rate)
                                                                              { return SpatialEngine::sampleGrid (reader, filterLength, rate); }
 
+    static void placeResponse (const float* response, int filterLength, float delaySeconds,
+                               double rate, float* slot, int irLength) noexcept
+                                                                             { SpatialEngine::placeResponse (response, filterLength, delaySeconds, rate, slot, irLength); }
+
     /** Whether the process-wide cache has an entry for this key, live or not. */
     static bool isCached (int key)
     {

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <numeric>
 
 namespace
 {
@@ -138,6 +139,40 @@ INSTANTIATE_TEST_SUITE_P (EmbeddedSet, TableAtRate,
                                            RateCase { 48000.0, 288 },
                                            RateCase { 96000.0, 576 }),
                           [] (const auto& info) { return std::to_string ((int) info.param.sampleRate) + "Hz"; });
+
+//==============================================================================
+// The embedded set's delays are all 0; other sets place each response behind its delay.
+TEST (ResponsePlacement, ShiftsByTheDelayAndCutsAtTheSlotsEnd)
+{
+    constexpr double sampleRate = 1000.0;  // one sample per millisecond of delay
+    constexpr int irLength = 16;
+
+    const struct { float delaySeconds; int filterLength; int offset; int count; } cases[] =
+    {
+        {  0.0f,    20, 0,  16 },  // longer than the slot: cut
+        {  0.002f,  20, 2,  14 },
+        {  0.0024f, 20, 2,  14 },  // rounded to whole samples
+        {  0.003f,   5, 3,   5 },  // shorter than the slot: silence after it
+        { -0.003f,  20, 0,  16 },  // no negative offsets
+        {  1.0f,    20, 15,  1 },  // clamped to the last sample, which the fade silences
+    };
+
+    std::vector<float> response (20);
+    std::iota (response.begin(), response.end(), 1.0f);
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.delaySeconds);
+
+        std::vector<float> expected (irLength, 0.0f);
+        std::copy_n (response.begin(), c.count, expected.begin() + c.offset);
+        SpatialEngine::fadeOutTail (expected.data(), irLength);
+
+        std::vector<float> slot (irLength, 0.0f);
+        Access::placeResponse (response.data(), c.filterLength, c.delaySeconds, sampleRate, slot.data(), irLength);
+        EXPECT_EQ (slot, expected);
+    }
+}
 
 //==============================================================================
 // Column 36 is +90 degrees, the listener's right; column 0 is -90 degrees.
