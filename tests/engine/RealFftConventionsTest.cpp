@@ -35,38 +35,41 @@ namespace
     }
 }
 
-class RealFftConventions : public ::testing::TestWithParam<int> {};
+class RealFftConventions : public ::testing::TestWithParam<int>
+{
+protected:
+    const int order = GetParam();
+    const int size = 1 << order;
+    const juce::dsp::FFT fft { order };
+    const std::vector<float> signal = randomSignal (size, 3);
+
+    /** A 2N-float transform buffer with the signal in its first N floats. */
+    std::vector<float> bufferHoldingSignal (float fillOfUpperHalf) const
+    {
+        std::vector<float> buffer (2 * (size_t) size, fillOfUpperHalf);
+        std::copy (signal.begin(), signal.end(), buffer.begin());
+        return buffer;
+    }
+};
 
 TEST_P (RealFftConventions, ForwardReadsNRealsAndWritesUnscaledInterleavedBins)
 {
-    const auto order = GetParam();
-    const auto size = 1 << order;
-    juce::dsp::FFT fft (order);
-    const auto signal = randomSignal (size, 3);
-
     // Whatever lies in the upper half of the buffer must not enter the transform.
-    std::vector<float> buffer (2 * (size_t) size, 99.0f);
-    std::copy (signal.begin(), signal.end(), buffer.begin());
+    auto buffer = bufferHoldingSignal (99.0f);
 
     fft.performRealOnlyForwardTransform (buffer.data(), true);
 
     for (int k = 0; k <= size / 2; ++k)
     {
         const auto expected = directDft (signal, k);
-        EXPECT_NEAR (buffer[2 * (size_t) k], expected.real(), 1.0e-4 * size) << "bin " << k;
-        EXPECT_NEAR (buffer[2 * (size_t) k + 1], expected.imag(), 1.0e-4 * size) << "bin " << k;
+        EXPECT_NEAR (buffer[2 * (size_t) k], expected.real(), 1.0e-4) << "bin " << k;
+        EXPECT_NEAR (buffer[2 * (size_t) k + 1], expected.imag(), 1.0e-4) << "bin " << k;
     }
 }
 
 TEST_P (RealFftConventions, InverseReadsBinsUpToHalfTheSizeAndScalesByOneOverN)
 {
-    const auto order = GetParam();
-    const auto size = 1 << order;
-    juce::dsp::FFT fft (order);
-    const auto signal = randomSignal (size, 5);
-
-    std::vector<float> buffer (2 * (size_t) size, 0.0f);
-    std::copy (signal.begin(), signal.end(), buffer.begin());
+    auto buffer = bufferHoldingSignal (0.0f);
     fft.performRealOnlyForwardTransform (buffer.data(), true);
 
     // Bins above N / 2 are implied by symmetry: what the buffer holds there is ignored.
