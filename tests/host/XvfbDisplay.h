@@ -23,7 +23,10 @@ namespace juce
 
 //==============================================================================
 /**
-    A private X server (Xvfb) for the lifetime of the object, exported as DISPLAY.
+    A private X server (Xvfb) for the rest of the process, exported as DISPLAY.
+
+    It is stopped only by static destruction, after JUCE has closed its connections at
+    shutdown: a server that went away under an open connection makes Xlib end the process.
 
     Xvfb picks a free display number itself (-displayfd) and writes it once it accepts
     connections, so parallel test processes never race for a number. A bare server has no
@@ -34,6 +37,30 @@ namespace juce
 class XvfbDisplay
 {
 public:
+    static const XvfbDisplay& getInstance()
+    {
+        static const XvfbDisplay display;
+        return display;
+    }
+
+    bool isRunning() const                 { return displayName.isNotEmpty(); }
+    const juce::String& getName() const    { return displayName; }
+
+    /** X errors reported since the handler was installed (the server runs no window manager,
+        so some requests are expected to fail). */
+    static int getErrorCount()             { return errorCount; }
+
+    /** Runs the message loop of this (the message) thread for the given time. */
+    static void dispatchMessagesFor (int milliseconds)
+    {
+        const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) milliseconds;
+
+        while (juce::Time::getMillisecondCounter() < end)
+            if (! juce::dispatchNextMessageOnSystemQueue (true))
+                juce::Thread::sleep (5);
+    }
+
+private:
     XvfbDisplay()
     {
         installErrorHandler();
@@ -77,24 +104,6 @@ public:
         }
     }
 
-    bool isRunning() const                 { return displayName.isNotEmpty(); }
-    const juce::String& getName() const    { return displayName; }
-
-    /** X errors reported since the handler was installed (the server runs no window manager,
-        so some requests are expected to fail). */
-    static int getErrorCount()             { return errorCount; }
-
-    /** Runs the message loop of this (the message) thread for the given time. */
-    static void dispatchMessagesFor (int milliseconds)
-    {
-        const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) milliseconds;
-
-        while (juce::Time::getMillisecondCounter() < end)
-            if (! juce::dispatchNextMessageOnSystemQueue (true))
-                juce::Thread::sleep (5);
-    }
-
-private:
     static juce::String readDisplayNumber (int fd)
     {
         juce::String number;
