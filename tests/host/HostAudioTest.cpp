@@ -1,4 +1,4 @@
-#include <juce_audio_processors/juce_audio_processors.h>
+#include "HostedPelna.h"
 
 #include <gtest/gtest.h>
 
@@ -7,27 +7,17 @@
 
 namespace
 {
-    /** The built module, loaded and driven the way a VST3 host does. */
-    struct HostedPelna
+    /** The built module, driven the way a VST3 host does. */
+    struct HostedPelnaPlayer
     {
-        explicit HostedPelna (double sampleRate)
+        explicit HostedPelnaPlayer (double sampleRate)
+            : instance (HostedPelna::load (sampleRate))
         {
-            juce::VST3PluginFormat format;
-            juce::OwnedArray<juce::PluginDescription> types;
-            format.findAllTypesForFile (types, PELNA_VST3_BUNDLE);
-
-            if (types.size() == 1)
-            {
-                juce::String error;
-                instance = format.createInstanceFromDescription (*types[0], sampleRate, 512, error);
-            }
         }
 
         void set (const juce::String& name, float value)
         {
-            for (auto* parameter : instance->getParameters())
-                if (parameter->getName (64) == name)
-                    parameter->setValueNotifyingHost (value);
+            HostedPelna::findParameter (*instance, name)->setValueNotifyingHost (value);
         }
 
         /** Plays the same mono signal on both input channels, in host blocks of the given length. */
@@ -118,7 +108,7 @@ class HostedAudio : public ::testing::TestWithParam<double> {};
 TEST_P (HostedAudio, PlacesAndDistancesTheSourceForEveryBlockSize)
 {
     const auto sampleRate = GetParam();
-    HostedPelna pelna (sampleRate);
+    HostedPelnaPlayer pelna (sampleRate);
     ASSERT_NE (pelna.instance, nullptr);
 
     const auto settle = (int) (0.15 * sampleRate);   // longer than both distance ramps
