@@ -153,8 +153,7 @@ TEST (BlockProcessing, NonPositiveBlockSizeGivesOneSampleChunks)
     const auto input = noise (2, 300, 4);
     auto reference = makeProcessor (Layout::stereoToStereo, readyRate, 1, 0.0f);
     setParameter (*reference, "distance", 0.6f);
-    auto expected = copyOf (input);
-    process (*reference, expected);
+    const auto expected = processedCopy (*reference, input);
 
     for (const auto requested : { 0, -5 })
     {
@@ -164,8 +163,7 @@ TEST (BlockProcessing, NonPositiveBlockSizeGivesOneSampleChunks)
         EXPECT_EQ (Access::monoBuffer (*processor).getNumSamples(), 1);
 
         setParameter (*processor, "distance", 0.6f);
-        auto buffer = copyOf (input);
-        process (*processor, buffer);
+        const auto buffer = processedCopy (*processor, input);
 
         EXPECT_TRUE (identical (buffer, 0, expected, 0));
         EXPECT_TRUE (identical (buffer, 1, expected, 1));
@@ -200,8 +198,7 @@ TEST (OutputChannels, StereoInputWithoutEngineGoesThroughTheDistanceStageAlone)
     auto processor = makeProcessor (Layout::stereoToStereo, unreadyRate, blockSize);
     ASSERT_FALSE (Access::engineReady (*processor));
 
-    auto buffer = copyOf (input);
-    process (*processor, buffer);
+    const auto buffer = processedCopy (*processor, input);
 
     EXPECT_TRUE (identical (buffer, 0, distanceStageOnly (input, 0, unreadyRate, 0.3f), 0));
     EXPECT_TRUE (identical (buffer, 1, distanceStageOnly (input, 1, unreadyRate, 0.3f), 0));
@@ -213,8 +210,7 @@ TEST (OutputChannels, MonoInputWithoutEngineLeavesTheRightChannelSilent)
     auto processor = makeProcessor (Layout::monoToStereo, unreadyRate, blockSize);
     ASSERT_FALSE (Access::engineReady (*processor));
 
-    auto buffer = copyOf (input);
-    process (*processor, buffer);
+    const auto buffer = processedCopy (*processor, input);
 
     EXPECT_TRUE (identical (buffer, 0, distanceStageOnly (input, 0, unreadyRate, 0.3f), 0));
     EXPECT_EQ (buffer.getMagnitude (1, 0, hostBlock), 0.0f);
@@ -226,8 +222,7 @@ TEST (OutputChannels, MonoToMonoNeverUsesTheEngine)
     auto processor = makeProcessor (Layout::monoToMono, readyRate, blockSize, 0.0f, 1.0f, 0.0f);
     ASSERT_TRUE (Access::engineReady (*processor));
 
-    auto buffer = copyOf (input);
-    process (*processor, buffer);
+    const auto buffer = processedCopy (*processor, input);
 
     EXPECT_FALSE (SpatialEngineTestAccess::hasHrir (Access::engine (*processor)));
 
@@ -276,8 +271,7 @@ TEST (OutputChannels, StereoInputIsRenderedFromTheHalfSum)
     auto processor = makeProcessor (Layout::stereoToStereo, readyRate, blockSize, 0.3f, 0.625f, 0.5f);
     ASSERT_TRUE (Access::engineReady (*processor));
 
-    auto buffer = copyOf (input);
-    process (*processor, buffer);
+    const auto buffer = processedCopy (*processor, input);
 
     std::vector<float> mix (hostBlock);
     for (int i = 0; i < hostBlock; ++i)

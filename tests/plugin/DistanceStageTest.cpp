@@ -208,8 +208,7 @@ TEST (DistanceStage, MatchesThePerSampleModelForEveryChunkLength)
         MonoStage stage (rate, chunkLength);
         setParameter (stage.processor, "distance", 1.0f);
 
-        auto buffer = copyOf (input);
-        process (stage.processor, buffer);
+        const auto buffer = processedCopy (stage.processor, input);
 
         const auto expected = modelNearToFar ({ input.getReadPointer (0), input.getReadPointer (0) + length }, chunkLength);
 

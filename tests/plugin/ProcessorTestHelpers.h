@@ -51,6 +51,21 @@ namespace ProcessorTestHelpers
         processor.processBlock (buffer, midi);
     }
 
+    inline juce::AudioBuffer<float> copyOf (const juce::AudioBuffer<float>& source)
+    {
+        juce::AudioBuffer<float> copy;
+        copy.makeCopyOf (source);
+        return copy;
+    }
+
+    /** What the processor makes of a block, the block itself left as it was. */
+    inline juce::AudioBuffer<float> processedCopy (PelnaAudioProcessor& processor, const juce::AudioBuffer<float>& input)
+    {
+        auto buffer = copyOf (input);
+        process (processor, buffer);
+        return buffer;
+    }
+
     /** Uniform noise in -1 ... 1, the same for the same seed. */
     inline juce::AudioBuffer<float> noise (int numChannels, int numSamples, unsigned int seed)
     {
@@ -63,13 +78,6 @@ namespace ProcessorTestHelpers
                 buffer.setSample (channel, i, distribution (generator));
 
         return buffer;
-    }
-
-    inline juce::AudioBuffer<float> copyOf (const juce::AudioBuffer<float>& source)
-    {
-        juce::AudioBuffer<float> copy;
-        copy.makeCopyOf (source);
-        return copy;
     }
 
     /** True when both buffers hold the same samples, bit for bit. */

@@ -25,13 +25,13 @@ extern "C"
 namespace
 {
     std::atomic<bool> counting { false };
-    pthread_t countingThread {};
+    std::atomic<pthread_t> countingThread {};
     std::atomic<int> allocations { 0 };
     std::atomic<int> releases { 0 };
 
     bool isCounted() noexcept
     {
-        return counting.load (std::memory_order_relaxed) && pthread_equal (pthread_self(), countingThread);
+        return counting.load (std::memory_order_relaxed) && pthread_equal (pthread_self(), countingThread.load (std::memory_order_relaxed));
     }
 
     void* allocate (size_t size, size_t alignment = 0) noexcept
