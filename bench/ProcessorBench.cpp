@@ -4,12 +4,12 @@
 
 using namespace ProcessorTestHelpers;
 
-// The whole processBlock at 48 kHz in 512-sample blocks. "Automated" moves x, y and
+// The whole processBlock at 48 kHz in 512-sample blocks. At 7999 Hz no HRIR table can be
+// had, which leaves the distance stage alone on both channels. "Automated" moves x, y and
 // distance before every block, so every chunk crossfades to a new HRIR pair and both
 // distance ramps run all the time: the worst case a host's automation can cause.
-static void processBlock (benchmark::State& state, Layout layout, bool automated)
+static void processBlock (benchmark::State& state, Layout layout, bool automated, double sampleRate = 48000.0)
 {
-    constexpr double sampleRate = 48000.0;
     constexpr int blockLength = 512;
 
     PelnaAudioProcessor processor;
@@ -17,7 +17,7 @@ static void processBlock (benchmark::State& state, Layout layout, bool automated
     setParameter (processor, "distance", 0.3f);
     processor.prepareToPlay (sampleRate, blockLength);
 
-    if (layout != Layout::monoToMono && ! PelnaAudioProcessorTestAccess::engineReady (processor))
+    if (layout != Layout::monoToMono && sampleRate >= 8000.0 && ! PelnaAudioProcessorTestAccess::engineReady (processor))
     {
         state.SkipWithError ("engine not ready");
         return;
@@ -57,3 +57,5 @@ BENCHMARK_CAPTURE (processBlock, stereoToStereoSteady, Layout::stereoToStereo, f
 BENCHMARK_CAPTURE (processBlock, stereoToStereoAutomated, Layout::stereoToStereo, true);
 BENCHMARK_CAPTURE (processBlock, monoToMonoSteady, Layout::monoToMono, false);
 BENCHMARK_CAPTURE (processBlock, monoToMonoAutomated, Layout::monoToMono, true);
+BENCHMARK_CAPTURE (processBlock, stereoWithoutEngineSteady, Layout::stereoToStereo, false, 7999.0);
+BENCHMARK_CAPTURE (processBlock, stereoWithoutEngineAutomated, Layout::stereoToStereo, true, 7999.0);

@@ -62,12 +62,25 @@ void PelnaAudioProcessor::applyDistance (juce::AudioBuffer<float>& buffer, int s
         const auto cutoff = cutoffSmoother.skip (length);
         lowpassFilter.setCutoffFrequency (juce::jmin (cutoff, lowpassCutoffLimit));
 
-        for (int channel = 0; channel < numChannels; ++channel)
+        if (numChannels == 2)
         {
-            auto* samples = buffer.getWritePointer (channel, start + offset);
+            // The two channels' recursions are independent: run side by side, each one
+            // fills the other's latency, and every sample comes out as it would alone.
+            auto* left = buffer.getWritePointer (0, start + offset);
+            auto* right = buffer.getWritePointer (1, start + offset);
 
             for (int i = 0; i < length; ++i)
-                samples[i] = lowpassFilter.processSample (channel, samples[i]);
+            {
+                left[i] = lowpassFilter.processSample (0, left[i]);
+                right[i] = lowpassFilter.processSample (1, right[i]);
+            }
+        }
+        else if (numChannels == 1)
+        {
+            auto* samples = buffer.getWritePointer (0, start + offset);
+
+            for (int i = 0; i < length; ++i)
+                samples[i] = lowpassFilter.processSample (0, samples[i]);
         }
     }
 
