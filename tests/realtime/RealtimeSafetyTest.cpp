@@ -156,6 +156,8 @@ struct RealtimeCase
     const char* name;
 };
 
+void PrintTo (const RealtimeCase& c, std::ostream* stream)  { *stream << c.name; }
+
 class ProcessBlockAllocation : public ::testing::TestWithParam<RealtimeCase> {};
 
 TEST_P (ProcessBlockAllocation, NeverAllocatesOrFrees)
