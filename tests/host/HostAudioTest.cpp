@@ -103,6 +103,35 @@ namespace
     struct Blocks { int prepared, host; };
 }
 
+/** Plays noise at x = 0 or 1 and checks that the source sits on that side: the near ear
+    louder and ahead of the far one. */
+static void expectOnItsSide (HostedPelnaPlayer& pelna, float x, int hostBlock, double sampleRate)
+{
+    const auto listen = (int) (0.05 * sampleRate);
+    const auto maximumLag = (int) (0.0015 * sampleRate);
+
+    pelna.set ("X", x);
+    pelna.play (std::vector<float> (64, 0.0f), juce::jmin (64, hostBlock));  // lets the new direction land
+
+    const auto output = pelna.play (noise (2 * maximumLag + listen), hostBlock);
+    ASSERT_TRUE (allFinite (output));
+
+    const auto leftLevel = output.getRMSLevel (0, maximumLag, listen);
+    const auto rightLevel = output.getRMSLevel (1, maximumLag, listen);
+    const auto lead = rightEarLead (output, maximumLag, maximumLag);
+
+    if (x > 0.5f)
+    {
+        EXPECT_GT (rightLevel, 2.0f * leftLevel);
+        EXPECT_GT (lead, 0);
+    }
+    else
+    {
+        EXPECT_GT (leftLevel, 2.0f * rightLevel);
+        EXPECT_LT (lead, 0);
+    }
+}
+
 class HostedAudio : public ::testing::TestWithParam<double> {};
 
 TEST_P (HostedAudio, PlacesAndDistancesTheSourceForEveryBlockSize)
@@ -113,53 +142,41 @@ TEST_P (HostedAudio, PlacesAndDistancesTheSourceForEveryBlockSize)
 
     const auto settle = (int) (0.15 * sampleRate);   // longer than both distance ramps
     const auto listen = (int) (0.05 * sampleRate);
-    const auto maximumLag = (int) (0.0015 * sampleRate);
-    const auto source = noise (2 * maximumLag + listen);
     const auto tone = sine (settle + listen, 200.0, sampleRate);
 
-    for (const auto blocks : { Blocks { 512, 1 }, Blocks { 512, 64 }, Blocks { 512, 512 }, Blocks { 4096, 4096 } })
+    for (const auto& input : { juce::AudioChannelSet::stereo(), juce::AudioChannelSet::mono() })
     {
-        SCOPED_TRACE (testing::Message() << sampleRate << " Hz, blocks of " << blocks.host << " under " << blocks.prepared);
-        pelna.instance->prepareToPlay (sampleRate, blocks.prepared);
-        pelna.set ("Y", 0.5f);
-        pelna.set ("Distance", 0.0f);
+        pelna.instance->releaseResources();
+        juce::AudioProcessor::BusesLayout layout;
+        layout.inputBuses.add (input);
+        layout.outputBuses.add (juce::AudioChannelSet::stereo());
+        ASSERT_TRUE (pelna.instance->setBusesLayout (layout));
 
-        for (const auto x : { 1.0f, 0.0f })
+        for (const auto blocks : { Blocks { 512, 1 }, Blocks { 512, 64 }, Blocks { 512, 512 }, Blocks { 4096, 4096 } })
         {
-            pelna.set ("X", x);
-            pelna.play (std::vector<float> (64, 0.0f), juce::jmin (64, blocks.host));  // lets the new direction land
+            SCOPED_TRACE (testing::Message() << sampleRate << " Hz, " << input.getDescription() << " input, blocks of "
+                                             << blocks.host << " under " << blocks.prepared);
+            pelna.instance->prepareToPlay (sampleRate, blocks.prepared);
+            ASSERT_EQ (pelna.instance->getTotalNumInputChannels(), input.size());
+            pelna.set ("Y", 0.5f);
+            pelna.set ("Distance", 0.0f);
 
-            const auto output = pelna.play (source, blocks.host);
-            ASSERT_TRUE (allFinite (output));
+            expectOnItsSide (pelna, 1.0f, blocks.host, sampleRate);
+            expectOnItsSide (pelna, 0.0f, blocks.host, sampleRate);
 
-            const auto leftLevel = output.getRMSLevel (0, maximumLag, listen);
-            const auto rightLevel = output.getRMSLevel (1, maximumLag, listen);
-            const auto lead = rightEarLead (output, maximumLag, maximumLag);
+            // Straight ahead, a low tone loses only the far gain: 1 / 10.8, about -20.7 dB.
+            pelna.set ("X", 0.5f);
+            const auto near = pelna.play (tone, blocks.host);
+            pelna.set ("Distance", 1.0f);
+            const auto far = pelna.play (tone, blocks.host);
+            ASSERT_TRUE (allFinite (near) && allFinite (far));
 
-            if (x > 0.5f)
+            for (int channel = 0; channel < 2; ++channel)
             {
-                EXPECT_GT (rightLevel, 2.0f * leftLevel);
-                EXPECT_GT (lead, 0);
+                const auto drop = juce::Decibels::gainToDecibels (far.getRMSLevel (channel, settle, listen))
+                                - juce::Decibels::gainToDecibels (near.getRMSLevel (channel, settle, listen));
+                EXPECT_NEAR (drop, -20.67f, 0.2f);
             }
-            else
-            {
-                EXPECT_GT (leftLevel, 2.0f * rightLevel);
-                EXPECT_LT (lead, 0);
-            }
-        }
-
-        // Straight ahead, a low tone loses only the far gain: 1 / 10.8, about -20.7 dB.
-        pelna.set ("X", 0.5f);
-        const auto near = pelna.play (tone, blocks.host);
-        pelna.set ("Distance", 1.0f);
-        const auto far = pelna.play (tone, blocks.host);
-        ASSERT_TRUE (allFinite (near) && allFinite (far));
-
-        for (int channel = 0; channel < 2; ++channel)
-        {
-            const auto drop = juce::Decibels::gainToDecibels (far.getRMSLevel (channel, settle, listen))
-                            - juce::Decibels::gainToDecibels (near.getRMSLevel (channel, settle, listen));
-            EXPECT_NEAR (drop, -20.67f, 0.2f);
         }
     }
 
