@@ -9,8 +9,9 @@ namespace
     constexpr int stateHeaderSize = 8;
 
     /** The XML text of a state block, or an empty string when the block is not one: too short,
-        another magic, or a length field that is 0 or has its top bit set. A length beyond the
-        block yields the bytes the block has; the text ends at its first zero byte. */
+        another magic, a length field that is 0 or has its top bit set, or text that is not
+        UTF-8. A length beyond the block yields the bytes the block has; the text ends at its
+        first zero byte. */
     juce::String readStateText (const void* data, int sizeInBytes)
     {
         if (sizeInBytes <= stateHeaderSize || juce::ByteOrder::littleEndianInt (data) != stateMagic)
@@ -21,8 +22,15 @@ namespace
         if (length <= 0)
             return {};
 
-        return juce::String::fromUTF8 (static_cast<const char*> (data) + stateHeaderSize,
-                                       juce::jmin (sizeInBytes - stateHeaderSize, length));
+        const auto* text = static_cast<const char*> (data) + stateHeaderSize;
+        const auto textSize = juce::jmin (sizeInBytes - stateHeaderSize, length);
+
+        // The framework's parser steps over a malformed sequence by the count its lead byte
+        // announces, which can carry it past the end of the text.
+        if (! juce::CharPointer_UTF8::isValidString (text, textSize))
+            return {};
+
+        return juce::String::fromUTF8 (text, textSize);
     }
 
     /** The framework's parser returns an element for a text that stops inside the root's
@@ -34,16 +42,36 @@ namespace
         return text.trimEnd().endsWithChar ('>');
     }
 
+    /** The framework's parser keeps every copy of an attribute that an element repeats, and a
+        tree built from such an element answers with the first copy while its XML form keeps
+        the last: a parameter would bind to one "id" and be saved under the other. Documents
+        that repeat an attribute are not well-formed XML and are refused. */
+    bool hasRepeatedAttribute (const juce::XmlElement& element)
+    {
+        juce::StringArray names;
+
+        for (int i = 0; i < element.getNumAttributes(); ++i)
+            if (! names.addIfNotAlreadyThere (element.getAttributeName (i), false))
+                return true;
+
+        for (auto* child : element.getChildIterator())
+            if (hasRepeatedAttribute (*child))
+                return true;
+
+        return false;
+    }
+
     /** A "value" that reads as not-a-number would become the parameter's value: the
-        framework's normalisation does not clamp NaN. Such a child falls back to the
-        parameter's default, as if it had no value. */
+        framework's normalisation does not clamp NaN. Such a value is dropped, and the parameter
+        falls back to its default as if the document had none. The framework binds a parameter
+        to any child of the root that carries its "id", whatever the child's type, so every
+        child is looked at. */
     void dropNonNumericValues (juce::ValueTree& state)
     {
-        static const juce::Identifier paramType ("PARAM"), valueProperty ("value");
+        static const juce::Identifier valueProperty ("value");
 
         for (auto child : state)
-            if (child.hasType (paramType) && child.hasProperty (valueProperty)
-                && std::isnan ((float) child.getProperty (valueProperty)))
+            if (child.hasProperty (valueProperty) && std::isnan ((float) child.getProperty (valueProperty)))
                 child.removeProperty (valueProperty, nullptr);
     }
 }
@@ -72,7 +100,7 @@ void PelnaAudioProcessor::setStateInformation (const void* data, int sizeInBytes
 
     const auto xml = juce::parseXML (text);
 
-    if (xml == nullptr || ! xml->hasTagName (parameters.state.getType().toString()))
+    if (xml == nullptr || hasRepeatedAttribute (*xml) || ! xml->hasTagName (parameters.state.getType().toString()))
         return;
 
     auto newState = juce::ValueTree::fromXml (*xml);
