@@ -42,6 +42,39 @@ namespace
         return text.trimEnd().endsWithChar ('>');
     }
 
+    /** The framework's parser, the tree conversion and the XML writer all recurse once per
+        level of nesting, so a crafted document of some ten thousand nested elements overflows
+        the stack of whichever host thread restores it. Our documents are two levels deep; the
+        bound leaves room for anything else a restore is meant to carry along. The count errs on
+        the high side (a '<' inside a comment counts as a level). */
+    constexpr int maximumNesting = 256;
+
+    bool isNestedTooDeeply (const juce::String& text)
+    {
+        int depth = 0;
+
+        for (auto p = text.getCharPointer(); ! p.isEmpty(); ++p)
+        {
+            const auto c = *p;
+
+            if (c == '<')
+            {
+                const auto next = p[1];
+
+                if (next == '/')
+                    --depth;
+                else if (next != '!' && next != '?' && ++depth > maximumNesting)
+                    return true;
+            }
+            else if (c == '/' && p[1] == '>')
+            {
+                --depth;
+            }
+        }
+
+        return false;
+    }
+
     /** The framework's parser keeps every copy of an attribute that an element repeats, and a
         tree built from such an element answers with the first copy while its XML form keeps
         the last: a parameter would bind to one "id" and be saved under the other. Documents
@@ -95,7 +128,7 @@ void PelnaAudioProcessor::setStateInformation (const void* data, int sizeInBytes
 {
     const auto text = readStateText (data, sizeInBytes);
 
-    if (text.isEmpty() || ! endsWithClosedTag (text))
+    if (text.isEmpty() || ! endsWithClosedTag (text) || isNestedTooDeeply (text))
         return;
 
     const auto xml = juce::parseXML (text);

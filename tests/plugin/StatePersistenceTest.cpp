@@ -249,6 +249,22 @@ TEST_F (StateTest, ContentBeyondTheParametersSurvivesARoundTrip)
     EXPECT_EQ (textOf (saveState (processor)), text);
 }
 
+TEST_F (StateTest, DeeplyNestedContentIsRefusedBeforeItIsParsed)
+{
+    // Parsing recurses per level: tens of thousands of levels would overflow the stack.
+    const auto nested = [] (int depth)
+    {
+        return "<Pelna><PARAM id=\"x\" value=\"1\"/>" + juce::String::repeatedString ("<a>", depth)
+             + juce::String::repeatedString ("<b/>", 3) + juce::String::repeatedString ("</a>", depth) + "</Pelna>";
+    };
+
+    restoreState (processor, makeBlock (nested (100000)));
+    EXPECT_EQ (values(), initialValues);
+
+    restoreState (processor, makeBlock (nested (254))); // 256 levels with the root and the innermost
+    EXPECT_TRUE (valuesAre ({ 1.0f, 0.5f, 0.0f }));
+}
+
 TEST_F (StateTest, ParametersMissingFromTheDocumentReturnToTheirDefaults)
 {
     restoreState (processor, makeBlock ("<Pelna><PARAM id=\"x\" value=\"1\"/></Pelna>"));
