@@ -1,4 +1,5 @@
 #include "PelnaAudioProcessorTestAccess.h"
+#include "ScopedCommaLocale.h"
 
 #include <gtest/gtest.h>
 
@@ -124,6 +125,41 @@ TEST (StateSave, ValuesUseTheFrameworksDoubleForm)
                "<PARAM id=\"x\" value=\"1.0\"/>"
                "<PARAM id=\"y\" value=\"0.1230000033974648\"/>"
                "</Pelna>");
+}
+
+TEST (StateSave, WritesTheSameTextWhateverTheLocale)
+{
+    PelnaAudioProcessor processor;
+
+    const auto saveEverySetting = [&processor]
+    {
+        juce::StringArray texts;
+
+        for (int step = 0; step <= 1000; ++step)
+        {
+            processor.getParameters()[0]->setValueNotifyingHost ((float) step / 1000.0f);
+            processor.getParameters()[1]->setValueNotifyingHost ((float) (1000 - step) / 1000.0f);
+            processor.getParameters()[2]->setValueNotifyingHost ((float) ((step * 7) % 1001) / 1000.0f);
+            texts.add (textOf (saveState (processor)));
+        }
+
+        return texts;
+    };
+
+    const auto classic = saveEverySetting();
+    ASSERT_TRUE (classic[0].contains ("<PARAM id=\"x\" value=\"0.0\"/><PARAM id=\"y\" value=\"1.0\"/>")) << classic[0];
+
+    const ScopedCommaLocale commaLocale;
+    const auto withComma = saveEverySetting();
+
+    for (int i = 0; i < classic.size(); ++i)
+        ASSERT_EQ (withComma[i], classic[i]);
+
+    PelnaAudioProcessor other;
+    restoreState (other, saveState (processor));
+
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ (other.getParameters()[i]->getValue(), processor.getParameters()[i]->getValue());
 }
 
 TEST (StateSave, OverwritesALongerBlockAndCutsItToSize)
