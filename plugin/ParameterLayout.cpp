@@ -1,9 +1,29 @@
 #include "PluginProcessor.h"
 
+#include <charconv>
 #include <cmath>
 
 namespace
 {
+    /** A number in fixed-point form with the given count of decimals, always with a '.'.
+        juce::String (double, decimals) formats through a stream that takes the process's global
+        C++ locale, so a host that installs one with a decimal comma would make it write
+        "-0,50", which no text reader here takes back. */
+    juce::String toFixedText (double number, int decimals)
+    {
+        char text[64];
+        const auto result = std::to_chars (text, text + sizeof (text), number, std::chars_format::fixed, decimals);
+        return juce::String (text, (size_t) (result.ptr - text));
+    }
+
+    /** The framework's three-decimal form (the count it derives from the 0.001 interval),
+        cut to the requested length when one is given. */
+    juce::String distanceToText (float distance, int maximumStringLength)
+    {
+        const auto text = toFixedText ((double) distance, 3);
+        return maximumStringLength > 0 ? text.substring (0, maximumStringLength) : text;
+    }
+
     /** The framework's own reading of a distance text, except that "nan", which the framework
         would pass on as a not-a-number value, reads as 0 like any other text naming no number. */
     float distanceFromText (const juce::String& text)
@@ -22,6 +42,7 @@ juce::AudioProcessorValueTreeState::ParameterLayout PelnaAudioProcessor::createL
                                         .withValueFromStringFunction (positionFromText);
 
     const auto distanceAttributes = juce::AudioParameterFloatAttributes()
+                                        .withStringFromValueFunction (distanceToText)
                                         .withValueFromStringFunction (distanceFromText);
 
     return { std::make_unique<juce::AudioParameterFloat> (juce::ParameterID { "x", 1 }, "X", range, 0.5f, positionAttributes),
@@ -38,7 +59,7 @@ juce::String PelnaAudioProcessor::positionToText (float value, int /* maximumStr
     if (std::abs (position) < 0.005f)
         position = 0.0f;
 
-    return juce::String ((double) position, 2);
+    return toFixedText ((double) position, 2);
 }
 
 float PelnaAudioProcessor::positionFromText (const juce::String& text)

@@ -28,11 +28,11 @@ namespace juce
     It is stopped only by static destruction, after JUCE has closed its connections at
     shutdown: a server that went away under an open connection makes Xlib end the process.
 
-    Xvfb picks a free display number itself (-displayfd) and writes it once it accepts
-    connections, so parallel test processes never race for a number. A bare server has no
-    window manager, and JUCE inside a plug-in installs no X error handler: the first
-    harmless error (BadAtom) would make Xlib end the process. A handler that only counts
-    errors is installed before anything connects.
+    Xvfb reports through -displayfd when it accepts connections; parallel test processes that
+    ask for the same number find out through the server's lock, and one moves on. A bare
+    server has no window manager, and JUCE inside a plug-in installs no X error handler: the
+    first harmless error (BadAtom) would make Xlib end the process. A handler that only
+    counts errors is installed before anything connects.
 */
 class XvfbDisplay
 {
@@ -65,12 +65,34 @@ private:
     {
         installErrorHandler();
 
+        // Numbers from 99 up keep clear of a desktop's display, and of :0, which JUCE connects
+        // to when DISPLAY is unset. A number in use makes Xvfb exit at once: try the next.
+        for (int number = 99; number < 199 && ! isRunning(); ++number)
+            start (number);
+
+        if (isRunning())
+            setenv ("DISPLAY", displayName.toRawUTF8(), 1);
+    }
+
+    ~XvfbDisplay()
+    {
+        if (pid > 0)
+        {
+            // SIGTERM lets the server remove its lock file and socket.
+            kill (pid, SIGTERM);
+            waitpid (pid, nullptr, 0);
+        }
+    }
+
+    void start (int number)
+    {
         int fds[2];
         if (pipe (fds) != 0)
             return;
 
+        const auto display = ":" + std::to_string (number);
         const auto fdText = std::to_string (fds[1]);
-        const char* const args[] = { "Xvfb", "-displayfd", fdText.c_str(), "-nolisten", "tcp",
+        const char* const args[] = { "Xvfb", display.c_str(), "-displayfd", fdText.c_str(), "-nolisten", "tcp",
                                      "-screen", "0", "1280x1024x24", nullptr };
 
         posix_spawn_file_actions_t actions;
@@ -85,22 +107,17 @@ private:
         posix_spawn_file_actions_destroy (&actions);
         close (fds[1]);
 
+        // Xvfb writes its number once it accepts connections; a failed start closes the pipe.
         if (pid > 0)
             displayName = readDisplayNumber (fds[0]);
 
         close (fds[0]);
 
-        if (isRunning())
-            setenv ("DISPLAY", displayName.toRawUTF8(), 1);
-    }
-
-    ~XvfbDisplay()
-    {
-        if (pid > 0)
+        if (pid > 0 && ! isRunning())
         {
-            // SIGTERM lets the server remove its lock file and socket.
             kill (pid, SIGTERM);
             waitpid (pid, nullptr, 0);
+            pid = -1;
         }
     }
 

@@ -1,4 +1,5 @@
 #include "PelnaAudioProcessorTestAccess.h"
+#include "ScopedCommaLocale.h"
 
 #include <gtest/gtest.h>
 
@@ -149,4 +150,16 @@ TEST (DistanceText, UsesTheFrameworkThreeDecimalForm)
 
     for (const auto& c : cases)
         EXPECT_FLOAT_EQ (distance.convertFrom0to1 (distance.getValueForText (c.text)), c.value) << "text '" << c.text << "'";
+}
+
+TEST (PositionText, UsesADecimalPointWhateverTheLocale)
+{
+    const ScopedCommaLocale commaLocale;
+
+    EXPECT_EQ (PelnaAudioProcessor::positionToText (0.25f, 0), "-0.50");
+    EXPECT_FLOAT_EQ (PelnaAudioProcessor::positionFromText ("0.5"), 0.75f);
+    EXPECT_FLOAT_EQ (PelnaAudioProcessor::positionFromText ("0,5"), 0.5f);
+
+    PelnaAudioProcessor processor;
+    EXPECT_EQ (parameterAt (processor, 2).getText (0.25f, 0), "0.250");
 }

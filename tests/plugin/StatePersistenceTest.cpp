@@ -1,4 +1,5 @@
 #include "PelnaAudioProcessorTestAccess.h"
+#include "ScopedCommaLocale.h"
 
 #include <gtest/gtest.h>
 
@@ -12,17 +13,22 @@ namespace
                                          "<PARAM id=\"y\" value=\"0.5\"/>"
                                          "</Pelna>";
 
-    /** A state block around the given text: magic, length (the text's size unless given),
-        text, zero byte. */
-    juce::MemoryBlock makeBlock (const juce::String& text, std::optional<juce::uint32> length = {},
-                                 juce::uint32 magic = 0x21324356)
+    /** A state block around the given text bytes: magic, length (the text's size unless
+        given), text, zero byte. */
+    juce::MemoryBlock makeRawBlock (const std::string& text, std::optional<juce::uint32> length = {},
+                                    juce::uint32 magic = 0x21324356)
     {
         juce::MemoryOutputStream out;
         out.writeInt ((int) magic);
-        out.writeInt ((int) length.value_or ((juce::uint32) text.getNumBytesAsUTF8()));
-        out.write (text.toRawUTF8(), text.getNumBytesAsUTF8());
+        out.writeInt ((int) length.value_or ((juce::uint32) text.size()));
+        out.write (text.data(), text.size());
         out.writeByte (0);
         return out.getMemoryBlock();
+    }
+
+    juce::MemoryBlock makeBlock (const juce::String& text, std::optional<juce::uint32> length = {})
+    {
+        return makeRawBlock (text.toStdString(), length);
     }
 
     juce::String textOf (const juce::MemoryBlock& block)
@@ -121,6 +127,41 @@ TEST (StateSave, ValuesUseTheFrameworksDoubleForm)
                "</Pelna>");
 }
 
+TEST (StateSave, WritesTheSameTextWhateverTheLocale)
+{
+    PelnaAudioProcessor processor;
+
+    const auto saveEverySetting = [&processor]
+    {
+        juce::StringArray texts;
+
+        for (int step = 0; step <= 1000; ++step)
+        {
+            processor.getParameters()[0]->setValueNotifyingHost ((float) step / 1000.0f);
+            processor.getParameters()[1]->setValueNotifyingHost ((float) (1000 - step) / 1000.0f);
+            processor.getParameters()[2]->setValueNotifyingHost ((float) ((step * 7) % 1001) / 1000.0f);
+            texts.add (textOf (saveState (processor)));
+        }
+
+        return texts;
+    };
+
+    const auto classic = saveEverySetting();
+    ASSERT_TRUE (classic[0].contains ("<PARAM id=\"x\" value=\"0.0\"/><PARAM id=\"y\" value=\"1.0\"/>")) << classic[0];
+
+    const ScopedCommaLocale commaLocale;
+    const auto withComma = saveEverySetting();
+
+    for (int i = 0; i < classic.size(); ++i)
+        ASSERT_EQ (withComma[i], classic[i]);
+
+    PelnaAudioProcessor other;
+    restoreState (other, saveState (processor));
+
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ (other.getParameters()[i]->getValue(), processor.getParameters()[i]->getValue());
+}
+
 TEST (StateSave, OverwritesALongerBlockAndCutsItToSize)
 {
     PelnaAudioProcessor processor;
@@ -147,6 +188,8 @@ TEST_F (StateTest, IgnoresBlocksThatAreNotAValidState)
 {
     const auto valid = makeBlock (documentWith ("Pelna", 1.0f, 0.0f, 1.0f));
     const auto validText = textOf (valid);
+    auto notUtf8 = validText.toStdString();
+    notUtf8[notUtf8.find ("value=\"1") + 7] = '\xff';
 
     auto wrongMagic = valid;
     wrongMagic[0] = 'v';
@@ -158,11 +201,14 @@ TEST_F (StateTest, IgnoresBlocksThatAreNotAValidState)
         { "length with its top bit set", makeBlock (validText, 0x80000000u + (juce::uint32) validText.getNumBytesAsUTF8()) },
         { "length of all ones", makeBlock (validText, 0xffffffffu) },
         { "not XML", makeBlock ("this is not a document") },
-        { "empty text", makeBlock ({}) },
+        { "empty text", makeBlock (juce::String()) },
         { "another root tag", makeBlock (documentWith ("Pelna2", 1.0f, 0.0f, 1.0f)) },
         { "root tag inside another", makeBlock ("<State>" + documentWith ("Pelna", 1.0f, 0.0f, 1.0f).fromFirstOccurrenceOf ("> ", false, false) + "</State>") },
         { "text ends before its end tag", makeBlock (validText.dropLastCharacters (8)) },
         { "text counted short by its length", makeBlock (validText, (juce::uint32) validText.getNumBytesAsUTF8() - 1) },
+        { "text that is not UTF-8", makeRawBlock (notUtf8) },
+        { "an attribute given twice", makeBlock (validText.replace ("<PARAM id=\"x\"", "<PARAM id=\"y\" value=\"0.1\" id=\"x\"")) },
+        { "UTF-8 sequence cut at the end", makeRawBlock (validText.toStdString() + "\xe2\x82") },
     };
 
     for (const auto& c : cases)
@@ -239,6 +285,22 @@ TEST_F (StateTest, ContentBeyondTheParametersSurvivesARoundTrip)
     EXPECT_EQ (textOf (saveState (processor)), text);
 }
 
+TEST_F (StateTest, DeeplyNestedContentIsRefusedBeforeItIsParsed)
+{
+    // Parsing recurses per level: tens of thousands of levels would overflow the stack.
+    const auto nested = [] (int depth)
+    {
+        return "<Pelna><PARAM id=\"x\" value=\"1\"/>" + juce::String::repeatedString ("<a>", depth)
+             + juce::String::repeatedString ("<b/>", 3) + juce::String::repeatedString ("</a>", depth) + "</Pelna>";
+    };
+
+    restoreState (processor, makeBlock (nested (100000)));
+    EXPECT_EQ (values(), initialValues);
+
+    restoreState (processor, makeBlock (nested (254))); // 256 levels with the root and the innermost
+    EXPECT_TRUE (valuesAre ({ 1.0f, 0.5f, 0.0f }));
+}
+
 TEST_F (StateTest, ParametersMissingFromTheDocumentReturnToTheirDefaults)
 {
     restoreState (processor, makeBlock ("<Pelna><PARAM id=\"x\" value=\"1\"/></Pelna>"));
@@ -266,7 +328,8 @@ TEST_F (StateTest, ValuesThatNameNoNumberInRangeNeverLeaveZeroToOne)
         EXPECT_FLOAT_EQ (values()[0], c.expected) << "value '" << c.value << "'";
     }
 
-    // A missing value is read as the parameter's default, for distance 0.
-    restoreState (processor, makeBlock ("<Pelna><PARAM id=\"distance\" value=\"nan\"/></Pelna>"));
+    // A missing value is read as the parameter's default, for distance 0. The framework takes
+    // a parameter's value from any child of the root that names it, whatever the child's tag.
+    restoreState (processor, makeBlock ("<Pelna><Other id=\"distance\" value=\"nan\"/></Pelna>"));
     EXPECT_EQ (values()[2], 0.0f);
 }
