@@ -10,14 +10,55 @@ float PelnaAudioProcessor::yToElevation (float y) noexcept
     return (y + y - 1.0f) * 70.0f;
 }
 
-void PelnaAudioProcessor::prepareToPlay (double, int)
+void PelnaAudioProcessor::prepareToPlay (double sampleRate, int maximumBlockSize)
 {
+    blockSize = juce::jmax (1, maximumBlockSize);
+    engineReady = engine.prepare (sampleRate, blockSize);
+    monoBuffer.setSize (1, blockSize);
+    resetDistanceStage (sampleRate);
 }
 
-void PelnaAudioProcessor::processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&)
+void PelnaAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
 {
+    // Nothing has been sized or reset before the first prepare: a host that plays too
+    // early gets its block back untouched.
+    if (blockSize < 1)
+        return;
+
+    juce::ScopedNoDenormals noDenormals;
+
+    const auto numSamples = buffer.getNumSamples();
+    const auto numInputs = getTotalNumInputChannels();
+    const auto numOutputs = getTotalNumOutputChannels();
+
+    for (auto channel = numInputs; channel < numOutputs; ++channel)
+        buffer.clear (channel, 0, numSamples);
+
+    // Every buffer was sized for blockSize samples, so longer host blocks are cut.
+    for (int start = 0; start < numSamples; start += blockSize)
+        renderBinaural (buffer, start, juce::jmin (numSamples - start, blockSize));
 }
 
-void PelnaAudioProcessor::renderBinaural (juce::AudioBuffer<float>&, int, int) noexcept
+void PelnaAudioProcessor::renderBinaural (juce::AudioBuffer<float>& buffer, int start, int count) noexcept
 {
+    if (engineReady && getTotalNumOutputChannels() >= 2)
+    {
+        // The whole mix is taken before the engine overwrites channels 0 and 1 in place.
+        auto* mono = monoBuffer.getWritePointer (0);
+        juce::FloatVectorOperations::copy (mono, buffer.getReadPointer (0, start), count);
+
+        if (getTotalNumInputChannels() >= 2)
+        {
+            juce::FloatVectorOperations::add (mono, buffer.getReadPointer (1, start), count);
+            juce::FloatVectorOperations::multiply (mono, 0.5f, count);
+        }
+
+        const auto elevation = yToElevation (yValue->load());
+        const auto azimuth = xToAzimuth (xValue->load());
+
+        engine.process (mono, buffer.getWritePointer (0, start), buffer.getWritePointer (1, start),
+                        count, azimuth, elevation);
+    }
+
+    applyDistance (buffer, start, count);
 }

@@ -85,6 +85,7 @@ private:
     juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear> gainSmoother;
     juce::SmoothedValue<float, juce::ValueSmoothingTypes::Multiplicative> cutoffSmoother;
     juce::dsp::StateVariableTPTFilter<float> lowpassFilter;
+    float lowpassCutoffLimit = 0.0f;  // highest cutoff the low-pass is given at the prepared rate
 
     friend struct PelnaAudioProcessorTestAccess;
 

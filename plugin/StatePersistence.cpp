@@ -1,11 +1,212 @@
 #include "PluginProcessor.h"
 
-void PelnaAudioProcessor::getStateInformation (juce::MemoryBlock&)
+#include <charconv>
+#include <cmath>
+
+namespace
 {
+    // "VC2!" read as a little-endian 32-bit number: the tag of the framework's binary XML form.
+    constexpr juce::uint32 stateMagic = 0x21324356;
+    constexpr int stateHeaderSize = 8;
+
+    /** The XML text of a state block, or an empty string when the block is not one: too short,
+        another magic, a length field that is 0 or has its top bit set, or text that is not
+        UTF-8. A length beyond the block yields the bytes the block has; the text ends at its
+        first zero byte. */
+    juce::String readStateText (const void* data, int sizeInBytes)
+    {
+        if (sizeInBytes <= stateHeaderSize || juce::ByteOrder::littleEndianInt (data) != stateMagic)
+            return {};
+
+        const auto length = (int) juce::ByteOrder::littleEndianInt (juce::addBytesToPointer (data, 4));
+
+        if (length <= 0)
+            return {};
+
+        const auto* text = static_cast<const char*> (data) + stateHeaderSize;
+        const auto textSize = juce::jmin (sizeInBytes - stateHeaderSize, length);
+
+        // The framework's parser steps over a malformed sequence by the count its lead byte
+        // announces, which can carry it past the end of the text.
+        if (! juce::CharPointer_UTF8::isValidString (text, textSize))
+            return {};
+
+        return juce::String::fromUTF8 (text, textSize);
+    }
+
+    /** The framework's parser returns an element for a text that stops inside the root's
+        start tag ("<Pelna") or inside its end tag ("</Pel"), so a block cut short would be
+        accepted. Every complete document ends with the '>' that closes its root element
+        (or with a comment or instruction after it). */
+    bool endsWithClosedTag (const juce::String& text)
+    {
+        return text.trimEnd().endsWithChar ('>');
+    }
+
+    /** The framework's parser, the tree conversion and the XML writer all recurse once per
+        level of nesting, so a crafted document of some ten thousand nested elements overflows
+        the stack of whichever host thread restores it. Our documents are two levels deep; the
+        bound leaves room for anything else a restore is meant to carry along. The count errs on
+        the high side (a '<' inside a comment counts as a level). */
+    constexpr int maximumNesting = 256;
+
+    bool isNestedTooDeeply (const juce::String& text)
+    {
+        int depth = 0;
+
+        for (auto p = text.getCharPointer(); ! p.isEmpty(); ++p)
+        {
+            const auto c = *p;
+
+            if (c == '<')
+            {
+                const auto next = p[1];
+
+                if (next == '/')
+                    --depth;
+                else if (next != '!' && next != '?' && ++depth > maximumNesting)
+                    return true;
+            }
+            else if (c == '/' && p[1] == '>')
+            {
+                --depth;
+            }
+        }
+
+        return false;
+    }
+
+    /** The framework's parser keeps every copy of an attribute that an element repeats, and a
+        tree built from such an element answers with the first copy while its XML form keeps
+        the last: a parameter would bind to one "id" and be saved under the other. Documents
+        that repeat an attribute are not well-formed XML and are refused. */
+    bool hasRepeatedAttribute (const juce::XmlElement& element)
+    {
+        juce::StringArray names;
+
+        for (int i = 0; i < element.getNumAttributes(); ++i)
+            if (! names.addIfNotAlreadyThere (element.getAttributeName (i), false))
+                return true;
+
+        for (auto* child : element.getChildIterator())
+            if (hasRepeatedAttribute (*child))
+                return true;
+
+        return false;
+    }
+
+    //==============================================================================
+    /** JUCE's reduction of a number's text: trailing zeros of the fraction go (one digit stays),
+        and so do the exponent's '+' and leading zeros, or the whole exponent when it is 0. */
+    juce::String reduceNumberText (const juce::String& text)
+    {
+        auto mantissa = text.upToFirstOccurrenceOf ("e", false, false).trimCharactersAtEnd ("0");
+
+        if (mantissa.endsWithChar ('.'))
+            mantissa << '0';
+
+        const auto exponent = text.fromFirstOccurrenceOf ("e", false, false);
+        const auto exponentDigits = exponent.trimCharactersAtStart ("+-").trimCharactersAtStart ("0");
+
+        if (exponentDigits.isEmpty())
+            return mantissa;
+
+        return mantissa + "e" + (exponent.startsWithChar ('-') ? "-" : "") + exponentDigits;
+    }
+
+    juce::String toChars (double number, std::chars_format format, int precision)
+    {
+        char text[64];
+        const auto result = std::to_chars (text, text + sizeof (text), number, format, precision);
+        return juce::String (text, (size_t) (result.ptr - text));
+    }
+
+    /** The text JUCE writes for a double in a state, as it writes it under the classic locale:
+        whole numbers with one decimal, 16 significant digits otherwise, exponent form from
+        0.00001 down and from a million up. */
+    juce::String classicNumberText (double number)
+    {
+        const auto magnitude = std::abs (number);
+
+        if (magnitude >= 1.0e6 || magnitude <= 1.0e-5)
+            return reduceNumberText (toChars (number, std::chars_format::scientific, 15));
+
+        if ((double) (int) number == number)
+            return toChars (number, std::chars_format::fixed, 1);
+
+        // 16 significant digits: one more decimal for each power of ten below 10.
+        int decimals = 10;
+
+        for (const auto bound : { 1.0e5, 1.0e4, 1.0e3, 1.0e2, 1.0e1, 1.0, 1.0e-1, 1.0e-2, 1.0e-3, 1.0e-4 })
+            if (magnitude < bound)
+                ++decimals;
+
+        return reduceNumberText (toChars (number, std::chars_format::fixed, decimals));
+    }
+
+    /** JUCE 7.0.5 formats numbers through a stream that takes the process's global C++ locale.
+        In a host that installs one with a decimal comma it would save "0,5000000000000000",
+        which reads back as 0: every parameter would reload at 0. Numeric values are written
+        as the classic locale writes them instead. */
+    void writeNumbersWithDecimalPoint (juce::ValueTree& state)
+    {
+        for (auto child : state)
+            for (int i = 0; i < child.getNumProperties(); ++i)
+            {
+                const auto name = child.getPropertyName (i);
+                const auto& value = child.getProperty (name);
+
+                if (value.isDouble() && value.toString().containsChar (','))
+                    child.setProperty (name, classicNumberText ((double) value), nullptr);
+            }
+    }
+
+    /** A "value" that reads as not-a-number would become the parameter's value: the
+        framework's normalisation does not clamp NaN. Such a value is dropped, and the parameter
+        falls back to its default as if the document had none. The framework binds a parameter
+        to any child of the root that carries its "id", whatever the child's type, so every
+        child is looked at. */
+    void dropNonNumericValues (juce::ValueTree& state)
+    {
+        static const juce::Identifier valueProperty ("value");
+
+        for (auto child : state)
+            if (child.hasProperty (valueProperty) && std::isnan ((float) child.getProperty (valueProperty)))
+                child.removeProperty (valueProperty, nullptr);
+    }
 }
 
-void PelnaAudioProcessor::setStateInformation (const void*, int)
+void PelnaAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
 {
+    // copyState holds the tree's lock only while it flushes the values and copies the tree;
+    // the XML is built and written from the private copy.
+    std::unique_ptr<juce::XmlElement> xml;
+
+    {
+        auto copy = parameters.copyState();
+        writeNumbersWithDecimalPoint (copy);
+        xml = copy.createXml();
+    }
+
+    if (xml != nullptr)
+        copyXmlToBinary (*xml, destData);
+}
+
+void PelnaAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
+{
+    const auto text = readStateText (data, sizeInBytes);
+
+    if (text.isEmpty() || ! endsWithClosedTag (text) || isNestedTooDeeply (text))
+        return;
+
+    const auto xml = juce::parseXML (text);
+
+    if (xml == nullptr || hasRepeatedAttribute (*xml) || ! xml->hasTagName (parameters.state.getType().toString()))
+        return;
+
+    auto newState = juce::ValueTree::fromXml (*xml);
+    dropNonNumericValues (newState);
+    parameters.replaceState (newState);
 }
 
 juce::AudioProcessorEditor* PelnaAudioProcessor::createEditor()
