@@ -1,6 +1,6 @@
+#include "NumberText.h"
 #include "PluginProcessor.h"
 
-#include <charconv>
 #include <cmath>
 
 namespace
@@ -114,13 +114,6 @@ namespace
         return mantissa + "e" + (exponent.startsWithChar ('-') ? "-" : "") + exponentDigits;
     }
 
-    juce::String toChars (double number, std::chars_format format, int precision)
-    {
-        char text[64];
-        const auto result = std::to_chars (text, text + sizeof (text), number, format, precision);
-        return juce::String (text, (size_t) (result.ptr - text));
-    }
-
     /** The text JUCE writes for a double in a state, as it writes it under the classic locale:
         whole numbers with one decimal, 16 significant digits otherwise, exponent form from
         0.00001 down and from a million up. */
@@ -129,10 +122,10 @@ namespace
         const auto magnitude = std::abs (number);
 
         if (magnitude >= 1.0e6 || magnitude <= 1.0e-5)
-            return reduceNumberText (toChars (number, std::chars_format::scientific, 15));
+            return reduceNumberText (numberText (number, std::chars_format::scientific, 15));
 
         if ((double) (int) number == number)
-            return toChars (number, std::chars_format::fixed, 1);
+            return numberText (number, std::chars_format::fixed, 1);
 
         // 16 significant digits: one more decimal for each power of ten below 10.
         int decimals = 10;
@@ -141,13 +134,12 @@ namespace
             if (magnitude < bound)
                 ++decimals;
 
-        return reduceNumberText (toChars (number, std::chars_format::fixed, decimals));
+        return reduceNumberText (numberText (number, std::chars_format::fixed, decimals));
     }
 
-    /** JUCE 7.0.5 formats numbers through a stream that takes the process's global C++ locale.
-        In a host that installs one with a decimal comma it would save "0,5000000000000000",
-        which reads back as 0: every parameter would reload at 0. Numeric values are written
-        as the classic locale writes them instead. */
+    /** In a host whose global C++ locale has a decimal comma, JUCE 7.0.5 would save
+        "0,5000000000000000", which reads back as 0: every parameter would reload at 0 (see
+        NumberText.h). Numeric values are written as the classic locale writes them instead. */
     void writeNumbersWithDecimalPoint (juce::ValueTree& state)
     {
         for (auto child : state)
