@@ -4,15 +4,18 @@
 
 #include <charconv>
 
-/** A number's text, always with a '.' decimal point and independent of every locale.
+/** Texts of numbers, always with a '.' decimal point and independent of every locale.
 
-    juce::String (double, decimals) formats through a stream that takes the process's global
-    C++ locale (JUCE 7.0.5), so a host that installs one with a decimal comma would turn
-    "-0.50" into "-0,50", which no text reader in the framework takes back.
+    JUCE 7.0.5 formats doubles (juce::String (double, decimals), and the text of a double in a
+    juce::var) through a stream that takes the process's global C++ locale. In a host that
+    installs one with a decimal comma it would write "-0,50" or "0,5000000000000000", which no
+    number reader in the framework takes back.
 */
-inline juce::String numberText (double number, std::chars_format format, int precision)
-{
-    char text[64];
-    const auto result = std::to_chars (text, text + sizeof (text), number, format, precision);
-    return juce::String (text, (size_t) (result.ptr - text));
-}
+
+/** The number with the given format and precision, as std::to_chars writes it. */
+juce::String numberText (double number, std::chars_format format, int precision);
+
+/** The text that JUCE writes for a double (in a juce::var, hence in saved state) under the
+    classic locale: whole numbers with one decimal, 16 significant digits otherwise with
+    trailing zeros removed, exponent form from 0.00001 down and from a million up. */
+juce::String classicNumberText (double number);
