@@ -13,7 +13,8 @@
 namespace
 {
     constexpr double sampleRate = 44100.0;
-    constexpr int blockSize = 512;
+    // Short blocks keep the sanitized convolution fast enough for the state paths to be explored.
+    constexpr int blockSize = 64;
 
     struct Harness
     {

@@ -1,26 +1,16 @@
+#include "NumberText.h"
 #include "PluginProcessor.h"
 
-#include <charconv>
 #include <cmath>
 
 namespace
 {
-    /** A number in fixed-point form with the given count of decimals, always with a '.'.
-        juce::String (double, decimals) formats through a stream that takes the process's global
-        C++ locale, so a host that installs one with a decimal comma would make it write
-        "-0,50", which no text reader here takes back. */
-    juce::String toFixedText (double number, int decimals)
-    {
-        char text[64];
-        const auto result = std::to_chars (text, text + sizeof (text), number, std::chars_format::fixed, decimals);
-        return juce::String (text, (size_t) (result.ptr - text));
-    }
-
-    /** The framework's three-decimal form (the count it derives from the 0.001 interval),
-        cut to the requested length when one is given. */
+    /** The framework's own text for distance, three decimals (the count it derives from the
+        0.001 interval) cut to the requested length when one is given, but with a decimal
+        point whatever the locale (see NumberText.h). */
     juce::String distanceToText (float distance, int maximumStringLength)
     {
-        const auto text = toFixedText ((double) distance, 3);
+        const auto text = numberText ((double) distance, std::chars_format::fixed, 3);
         return maximumStringLength > 0 ? text.substring (0, maximumStringLength) : text;
     }
 
@@ -59,7 +49,7 @@ juce::String PelnaAudioProcessor::positionToText (float value, int /* maximumStr
     if (std::abs (position) < 0.005f)
         position = 0.0f;
 
-    return toFixedText ((double) position, 2);
+    return numberText ((double) position, std::chars_format::fixed, 2);
 }
 
 float PelnaAudioProcessor::positionFromText (const juce::String& text)

@@ -1,6 +1,6 @@
+#include "NumberText.h"
 #include "PluginProcessor.h"
 
-#include <charconv>
 #include <cmath>
 
 namespace
@@ -95,59 +95,9 @@ namespace
         return false;
     }
 
-    //==============================================================================
-    /** JUCE's reduction of a number's text: trailing zeros of the fraction go (one digit stays),
-        and so do the exponent's '+' and leading zeros, or the whole exponent when it is 0. */
-    juce::String reduceNumberText (const juce::String& text)
-    {
-        auto mantissa = text.upToFirstOccurrenceOf ("e", false, false).trimCharactersAtEnd ("0");
-
-        if (mantissa.endsWithChar ('.'))
-            mantissa << '0';
-
-        const auto exponent = text.fromFirstOccurrenceOf ("e", false, false);
-        const auto exponentDigits = exponent.trimCharactersAtStart ("+-").trimCharactersAtStart ("0");
-
-        if (exponentDigits.isEmpty())
-            return mantissa;
-
-        return mantissa + "e" + (exponent.startsWithChar ('-') ? "-" : "") + exponentDigits;
-    }
-
-    juce::String toChars (double number, std::chars_format format, int precision)
-    {
-        char text[64];
-        const auto result = std::to_chars (text, text + sizeof (text), number, format, precision);
-        return juce::String (text, (size_t) (result.ptr - text));
-    }
-
-    /** The text JUCE writes for a double in a state, as it writes it under the classic locale:
-        whole numbers with one decimal, 16 significant digits otherwise, exponent form from
-        0.00001 down and from a million up. */
-    juce::String classicNumberText (double number)
-    {
-        const auto magnitude = std::abs (number);
-
-        if (magnitude >= 1.0e6 || magnitude <= 1.0e-5)
-            return reduceNumberText (toChars (number, std::chars_format::scientific, 15));
-
-        if ((double) (int) number == number)
-            return toChars (number, std::chars_format::fixed, 1);
-
-        // 16 significant digits: one more decimal for each power of ten below 10.
-        int decimals = 10;
-
-        for (const auto bound : { 1.0e5, 1.0e4, 1.0e3, 1.0e2, 1.0e1, 1.0, 1.0e-1, 1.0e-2, 1.0e-3, 1.0e-4 })
-            if (magnitude < bound)
-                ++decimals;
-
-        return reduceNumberText (toChars (number, std::chars_format::fixed, decimals));
-    }
-
-    /** JUCE 7.0.5 formats numbers through a stream that takes the process's global C++ locale.
-        In a host that installs one with a decimal comma it would save "0,5000000000000000",
-        which reads back as 0: every parameter would reload at 0. Numeric values are written
-        as the classic locale writes them instead. */
+    /** In a host whose global C++ locale has a decimal comma, JUCE 7.0.5 would save
+        "0,5000000000000000", which reads back as 0: every parameter would reload at 0 (see
+        NumberText.h). Numeric values are written as the classic locale writes them instead. */
     void writeNumbersWithDecimalPoint (juce::ValueTree& state)
     {
         for (auto child : state)
