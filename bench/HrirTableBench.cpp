@@ -1,4 +1,5 @@
 #include "TableFixtures.h"
+#include "DiffuseFieldEqualiser.h"
 
 #include <benchmark/benchmark.h>
 
@@ -35,3 +36,25 @@ static void symmetrise (benchmark::State& state)
     }
 }
 BENCHMARK (symmetrise)->Arg (265)->Arg (288)->Arg (576)->Unit (benchmark::kMicrosecond);
+
+// One forward and one inverse real transform of the size the equaliser uses for these
+// response lengths (2048 at 44.1 and 48 kHz, 4096 at 96 kHz): the unit of its cost, which it
+// pays 3 * 2146 / 2 + 1 times per table.
+static void equaliserTransformPair (benchmark::State& state)
+{
+    const auto band = DiffuseField::Band::forResponses ((int) state.range (0), 48000.0);
+    juce::dsp::FFT fft (band.order);
+    std::vector<float> buffer (2 * (size_t) band.size);
+    juce::Random random (1);
+
+    for (int n = 0; n < (int) state.range (0); ++n)
+        buffer[(size_t) n] = random.nextFloat() - 0.5f;
+
+    for (auto _ : state)
+    {
+        fft.performRealOnlyForwardTransform (buffer.data(), true);
+        fft.performRealOnlyInverseTransform (buffer.data());
+        benchmark::DoNotOptimize (buffer.data());
+    }
+}
+BENCHMARK (equaliserTransformPair)->Arg (265)->Arg (288)->Arg (576)->Unit (benchmark::kMicrosecond);
