@@ -1,4 +1,5 @@
 #include "SpatialEngineTestAccess.h"
+#include "DiffuseFieldEqualiser.h"
 
 #include <benchmark/benchmark.h>
 
@@ -119,3 +120,27 @@ static void tableBuildEqualise (benchmark::State& state)
     }
 }
 BENCHMARK (tableBuildEqualise)->Apply (atBuildRates);
+
+// One forward and one inverse real transform of the size the equaliser uses at that rate
+// (2048 at 44.1 and 48 kHz, 4096 at 96 kHz): the unit of the equaliser's cost, which it pays
+// 3 * 2146 / 2 + 1 times per table.
+static void tableBuildTransformPair (benchmark::State& state)
+{
+    const auto rate = (double) state.range (0);
+    const auto irLength = sampledGrid (rate).irLength;
+    const auto band = DiffuseField::Band::forResponses (irLength, rate);
+    juce::dsp::FFT fft (band.order);
+    std::vector<float> buffer (2 * (size_t) band.size);
+    juce::Random random (1);
+
+    for (int n = 0; n < irLength; ++n)
+        buffer[(size_t) n] = random.nextFloat() - 0.5f;
+
+    for (auto _ : state)
+    {
+        fft.performRealOnlyForwardTransform (buffer.data(), true);
+        fft.performRealOnlyInverseTransform (buffer.data());
+        benchmark::DoNotOptimize (buffer.data());
+    }
+}
+BENCHMARK (tableBuildTransformPair)->Arg (44100)->Arg (48000)->Arg (96000)->Unit (benchmark::kMicrosecond);
