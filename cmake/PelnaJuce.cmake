@@ -34,6 +34,12 @@ function(pelna_add_juce_library target)
         CXX_VISIBILITY_PRESET hidden)
 endfunction()
 
-# Everything the engine, the processor and its generic editor need.
+# Everything the engine, the processor and its generic editor need. juce::dsp::FFT stays on
+# JUCE's own engine rather than FFTW (JUCE_DSP_USE_STATIC_FFTW / _SHARED_FFTW), although FFTW
+# does the table build's equalisation about 7 times faster (some 0.7 s once per sample rate,
+# off the audio thread): FFTW is GPL, so a build under a commercial JUCE licence would need
+# FFTW's commercial one too; it picks SSE2 or AVX code by the processor it runs on, so the
+# tables would differ (at rounding level) from machine to machine; and a shared libfftw3f has
+# one planner, not thread-safe, for every plug-in in the host that loads it.
 pelna_add_juce_library(pelna_juce
     MODULES juce::juce_audio_processors juce::juce_dsp)

@@ -31,10 +31,14 @@ namespace
         return (int) std::round (ratio);
     }
 
-    void clearAndLoadResponse (std::vector<float>& buffer, const float* response, int length) noexcept
+    /** Puts a response, padded with zeros to the transform size, where the forward transform
+        reads it. The transform reads only the first transformSize floats, so the rest of the
+        buffer, which the previous transform left dirty, need not be cleared for each response. */
+    void loadPaddedResponse (std::vector<float>& buffer, const float* response, int length,
+                             int transformSize) noexcept
     {
-        std::fill (buffer.begin(), buffer.end(), 0.0f);
         std::copy (response, response + length, buffer.begin());
+        std::fill (buffer.begin() + length, buffer.begin() + transformSize, 0.0f);
     }
 
     /** The factor that gives the reference pair an energy of 1 per ear, or 1 when there is
@@ -193,7 +197,7 @@ void SpatialEngine::Table::equaliseDiffuseField (double sampleRate, int refAzimu
 
     for (int r = 0; r < numResponses; ++r)
     {
-        clearAndLoadResponse (transformBuffer, HrirTableLayout::response (*this, r), length);
+        loadPaddedResponse (transformBuffer, HrirTableLayout::response (*this, r), length, band.size);
         fft.performRealOnlyForwardTransform (buffer, true);
 
         for (size_t k = 0; k < numBins; ++k)
@@ -212,7 +216,7 @@ void SpatialEngine::Table::equaliseDiffuseField (double sampleRate, int refAzimu
     {
         auto* response = HrirTableLayout::response (*this, r);
 
-        clearAndLoadResponse (transformBuffer, response, length);
+        loadPaddedResponse (transformBuffer, response, length, band.size);
         fft.performRealOnlyForwardTransform (buffer, true);
 
         for (size_t k = 0; k < numBins; ++k)
