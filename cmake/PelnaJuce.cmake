@@ -27,6 +27,10 @@ function(pelna_add_juce_library target)
         INTERFACE $<TARGET_PROPERTY:${target},COMPILE_DEFINITIONS>)
     target_include_directories(${target}
         INTERFACE $<TARGET_PROPERTY:${target},INCLUDE_DIRECTORIES>)
+    # The engine's HRIR interpolation goes through JUCE's vector multiply-adds, whose results
+    # must not depend on whether the compiler fuses them (clang contracts by default).
+    target_compile_options(${target} PRIVATE
+        $<$<OR:$<CXX_COMPILER_ID:GNU>,$<CXX_COMPILER_ID:Clang>>:-ffp-contract=off>)
     set_target_properties(${target} PROPERTIES
         POSITION_INDEPENDENT_CODE TRUE
         VISIBILITY_INLINES_HIDDEN TRUE
