@@ -1,10 +1,9 @@
 #include "PluginProcessor.h"
 
-// Construction must stay cheap: the host creates instances on its message thread, and
-// nothing of the HRIR set may be touched before prepareToPlay.
-
 #include <benchmark/benchmark.h>
 
+// Construction must stay cheap: hosts create instances on their message thread, and
+// nothing of the HRIR set may be touched before prepareToPlay.
 static void processorConstruction (benchmark::State& state)
 {
     for (auto _ : state)
