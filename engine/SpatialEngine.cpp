@@ -146,8 +146,8 @@ void SpatialEngine::renderChunk (const float* input, float* leftOutput, float* r
     {
         interpolateHrir (azimuth, elevation, nextHrir.data());
 
-        convolvePair (currentHrir.data(), fadeLeft.data(), fadeRight.data(), numSamples);
-        convolvePair (nextHrir.data(), leftOutput, rightOutput, numSamples);
+        convolve (currentHrir.data(), fadeLeft.data(), fadeRight.data(), numSamples);
+        convolve (nextHrir.data(), leftOutput, rightOutput, numSamples);
 
         // Each weight is its own division rather than a running sum, so that the last
         // sample of the chunk is exactly the new pair's output.
@@ -160,7 +160,7 @@ void SpatialEngine::renderChunk (const float* input, float* leftOutput, float* r
     }
     else
     {
-        convolvePair (currentHrir.data(), leftOutput, rightOutput, numSamples);
+        convolve (currentHrir.data(), leftOutput, rightOutput, numSamples);
     }
 
     // Keep the last irLength - 1 samples for the next chunk. The ranges overlap when the
@@ -194,18 +194,12 @@ void SpatialEngine::interpolateHrir (float azimuth, float elevation, float* dest
     FloatVectorOperations::addWithMultiply (destination, pair (ia + 1, ie + 1), fe * fa, pairSize);
 }
 
-void SpatialEngine::convolve (const float* ir, float* output, int numSamples) const noexcept
+void SpatialEngine::convolve (const float* hrirPair, float* leftOutput, float* rightOutput,
+                              int numSamples) const noexcept
 {
     // Every output sample sums its products in tap order, tap 0 first, as the tap-major
-    // loop over the chunk would, but with the running sums kept in registers.
-    ConvolutionKernel::convolve (ir, irLength, history.data(), output, numSamples);
-}
-
-void SpatialEngine::convolvePair (const float* hrirPair, float* leftOutput, float* rightOutput,
-                                  int numSamples) const noexcept
-{
-    // Both ears in one pass over the input they share: the same bits as convolve()
-    // on each, for little more than the cost of one.
+    // loop over the chunk would, but with the running sums kept in registers; both ears
+    // share one pass over the input.
     ConvolutionKernel::convolvePair (hrirPair, hrirPair + irLength, irLength, history.data(),
                                      leftOutput, rightOutput, numSamples);
 }

@@ -72,8 +72,8 @@ private:
     void renderChunk (const float* input, float* leftOutput, float* rightOutput,
                       int numSamples, float azimuth, float elevation) noexcept;
     void interpolateHrir (float azimuth, float elevation, float* destination) const noexcept;
-    void convolve (const float* ir, float* output, int numSamples) const noexcept;
-    void convolvePair (const float* hrirPair, float* leftOutput, float* rightOutput, int numSamples) const noexcept;
+    /** Renders the chunk in the history through both ears of an HRIR pair. */
+    void convolve (const float* hrirPair, float* leftOutput, float* rightOutput, int numSamples) const noexcept;
 
     /** Takes a grid obtained for prepare(); refuses an empty or malformed one. */
     bool useTable (std::shared_ptr<Table> newTable, int blockSize);
