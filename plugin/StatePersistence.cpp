@@ -2,6 +2,7 @@
 #include "PluginProcessor.h"
 
 #include <cmath>
+#include <cstring>
 
 namespace
 {
@@ -71,6 +72,50 @@ namespace
             {
                 --depth;
             }
+        }
+
+        return false;
+    }
+
+    /** An entity the framework's parser does not know comes back as its own name, and when
+        that name begins with '<' the parser reads it as markup and runs past the end of the
+        name's buffer. The state's writer only ever escapes with the five predefined entities
+        and character references, and XML allows no undeclared entity, so a document with any
+        other '&' is not one of ours and is refused before parsing. */
+    bool hasUnknownEntity (const juce::String& text)
+    {
+        static const char* const predefined[] = { "amp;", "lt;", "gt;", "quot;", "apos;" };
+
+        for (auto p = text.getCharPointer(); ! p.isEmpty(); ++p)
+        {
+            if (*p != '&')
+                continue;
+
+            auto entity = p + 1;
+            auto known = false;
+
+            for (auto* name : predefined)
+                known = known || entity.compareUpTo (juce::CharPointer_ASCII (name), (int) std::strlen (name)) == 0;
+
+            if (! known && *entity == '#')
+            {
+                ++entity;
+                const auto hex = (*entity == 'x' || *entity == 'X');
+
+                if (hex)
+                    ++entity;
+
+                auto numDigits = 0;
+
+                for (; hex ? juce::CharacterFunctions::getHexDigitValue (*entity) >= 0
+                           : juce::CharacterFunctions::isDigit (*entity); ++entity)
+                    ++numDigits;
+
+                known = numDigits > 0 && *entity == ';';
+            }
+
+            if (! known)
+                return true;
         }
 
         return false;
@@ -146,7 +191,7 @@ void PelnaAudioProcessor::setStateInformation (const void* data, int sizeInBytes
 {
     const auto text = readStateText (data, sizeInBytes);
 
-    if (text.isEmpty() || ! endsWithClosedTag (text) || isNestedTooDeeply (text))
+    if (text.isEmpty() || ! endsWithClosedTag (text) || isNestedTooDeeply (text) || hasUnknownEntity (text))
         return;
 
     const auto xml = juce::parseXML (text);

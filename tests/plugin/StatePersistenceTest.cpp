@@ -209,6 +209,10 @@ TEST_F (StateTest, IgnoresBlocksThatAreNotAValidState)
         { "text that is not UTF-8", makeRawBlock (notUtf8) },
         { "an attribute given twice", makeBlock (validText.replace ("<PARAM id=\"x\"", "<PARAM id=\"y\" value=\"0.1\" id=\"x\"")) },
         { "UTF-8 sequence cut at the end", makeRawBlock (validText.toStdString() + "\xe2\x82") },
+        { "an undeclared entity", makeBlock (validText.replace ("</Pelna>", "&nbsp;</Pelna>")) },
+        { "an entity named like markup", makeBlock (validText.replace ("</Pelna>", "&<PARAM id=\"x\" value=\"0.9\";</Pelna>")) },
+        { "a bare ampersand", makeBlock (validText.replace ("</Pelna>", "a & b</Pelna>")) },
+        { "an empty character reference", makeBlock (validText.replace ("</Pelna>", "&#;</Pelna>")) },
     };
 
     for (const auto& c : cases)
@@ -283,6 +287,16 @@ TEST_F (StateTest, ContentBeyondTheParametersSurvivesARoundTrip)
     EXPECT_TRUE (valuesAre ({ 0.1f, 0.2f, 0.3f }));
     // Values that already match their parameters are written back as the document had them.
     EXPECT_EQ (textOf (saveState (processor)), text);
+}
+
+TEST_F (StateTest, EscapedTextInTheDocumentStillRestores)
+{
+    const auto text = "<?xml version=\"1.0\" encoding=\"UTF-8\"?> <Pelna note=\"&amp; &lt; &gt; &quot; &apos; &#65; &#x42;\">"
+                      "<PARAM id=\"x\" value=\"0.1\"/><PARAM id=\"y\" value=\"0.2\"/><PARAM id=\"distance\" value=\"0.3\"/>"
+                      "</Pelna>";
+
+    restoreState (processor, makeBlock (text));
+    EXPECT_TRUE (valuesAre ({ 0.1f, 0.2f, 0.3f }));
 }
 
 TEST_F (StateTest, DeeplyNestedContentIsRefusedBeforeItIsParsed)
