@@ -72,12 +72,6 @@ std::vector<Variant> supportedVariants()
 }
 
 //==============================================================================
-void convolve (const float* ir, int irLength, const float* history,
-               float* output, int numSamples) noexcept
-{
-    activeVariant().convolve (ir, irLength, history, output, numSamples);
-}
-
 void convolvePair (const float* irA, const float* irB, int irLength, const float* history,
                    float* outputA, float* outputB, int numSamples) noexcept
 {

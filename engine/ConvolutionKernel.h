@@ -26,12 +26,8 @@
 */
 namespace ConvolutionKernel
 {
-    /** One impulse response over the line into one output. */
-    void convolve (const float* ir, int irLength, const float* history,
-                   float* output, int numSamples) noexcept;
-
     /** Two impulse responses of the same length over the same line (the two ears
-        of one direction): the same bits as two convolve() calls, with the input
+        of one direction): the same bits as convolving each alone, with the input
         loaded once for both. */
     void convolvePair (const float* irA, const float* irB, int irLength, const float* history,
                        float* outputA, float* outputB, int numSamples) noexcept;
@@ -51,7 +47,7 @@ namespace ConvolutionKernel
     /** The variants compiled in that this processor can run, narrowest first. */
     std::vector<Variant> supportedVariants();
 
-    /** The variant that convolve(), convolvePair() and crossfade() use: the widest
+    /** The variant that convolvePair() and crossfade() use: the widest
         one this processor supports. */
     const Variant& activeVariant() noexcept;
 }
