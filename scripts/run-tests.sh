@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds Pelna with its tests and runs every test; exits non-zero on any failure.
 #   1. Release build of the module, the tests and the benchmarks; every test through CTest.
-#   2. The unit tests again under AddressSanitizer and UndefinedBehaviorSanitizer.
+#   2. The unit tests and the built module's tests again under AddressSanitizer and
+#      UndefinedBehaviorSanitizer (the module and its VST3 wrapper instrumented too).
 #   3. The table cache's concurrency tests under ThreadSanitizer.
 #   4. About a minute of fuzzing the state restore, from the committed seed corpus.
 set -euo pipefail
@@ -28,9 +29,9 @@ configure "$release" -DPELNA_BUILD_TESTS=ON -DPELNA_BUILD_BENCHMARKS=ON
 cmake --build "$release" -j "$jobs"
 ctest --test-dir "$release" --output-on-failure -j "$jobs"
 
-stage "Unit tests under AddressSanitizer and UndefinedBehaviorSanitizer"
+stage "Unit and module tests under AddressSanitizer and UndefinedBehaviorSanitizer"
 asan="$root/build/asan"
-configure "$asan" -DPELNA_BUILD_TESTS=ON -DPELNA_BUILD_PLUGIN=OFF -DPELNA_SANITIZERS=address,undefined
+configure "$asan" -DPELNA_BUILD_TESTS=ON -DPELNA_BUILD_PLUGIN=ON -DPELNA_SANITIZERS=address,undefined
 cmake --build "$asan" -j "$jobs"
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
     ctest --test-dir "$asan" --output-on-failure -j "$jobs"

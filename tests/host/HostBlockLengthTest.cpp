@@ -2,7 +2,7 @@
 // do. Such a block must not be written past the module's buffers; it is refused with silence,
 // and the next block of a proper length plays as usual.
 
-#include "HostedPelna.h"
+#include "DirectProcessCall.h"
 
 #include <gtest/gtest.h>
 
@@ -65,6 +65,25 @@ TEST_P (HostedBlockLength, ABlockLongerThanPreparedIsRefusedWithSilence)
         EXPECT_GT (next.getMagnitude (0, next.getNumSamples()), 0.0f);
     }
 
+    instance->releaseResources();
+}
+
+TEST (HostedProcessCall, ReportsASampleCountOutsideThePreparedRangeAsAFailure)
+{
+    constexpr int preparedBlock = 64;
+    const auto& layout = HostedPelna::layouts[0];
+    const auto instance = HostedPelna::load (44100.0, preparedBlock);
+    ASSERT_NE (instance, nullptr);
+    ASSERT_TRUE (HostedPelna::setLayout (*instance, layout));
+
+    DirectProcessCall::Caller caller (*instance, layout, 2 * preparedBlock, 44100.0);
+    ASSERT_NE (caller.processor, nullptr);
+    instance->prepareToPlay (44100.0, preparedBlock);
+
+    for (const auto count : { -1, preparedBlock + 1, 2 * preparedBlock })
+        EXPECT_EQ (caller.process (count), Steinberg::kResultFalse) << count << " samples";
+
+    EXPECT_EQ (caller.process (preparedBlock), Steinberg::kResultTrue);
     instance->releaseResources();
 }
 
