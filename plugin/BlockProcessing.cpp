@@ -1,5 +1,8 @@
 #include "PluginProcessor.h"
 
+#include <cmath>
+#include <limits>
+
 float PelnaAudioProcessor::xToAzimuth (float x) noexcept
 {
     return (x + x - 1.0f) * 90.0f;
@@ -39,8 +42,21 @@ void PelnaAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::
         renderBinaural (buffer, start, juce::jmin (numSamples - start, blockSize));
 }
 
+void PelnaAudioProcessor::silenceNonFinite (float* samples, int count) noexcept
+{
+    // A select rather than a branch, so that the loop vectorises; the comparison is false
+    // for NaN as well as for both infinities.
+    for (int i = 0; i < count; ++i)
+    {
+        const auto sample = samples[i];
+        samples[i] = std::abs (sample) <= std::numeric_limits<float>::max() ? sample : 0.0f;
+    }
+}
+
 void PelnaAudioProcessor::renderBinaural (juce::AudioBuffer<float>& buffer, int start, int count) noexcept
 {
+    // A non-finite sample is heard as silence. Let through, it would stay in the distance
+    // stage's low-pass for good, where the convolution forgets it after one response length.
     if (engineReady && getTotalNumOutputChannels() >= 2)
     {
         // The whole mix is taken before the engine overwrites channels 0 and 1 in place.
@@ -53,11 +69,19 @@ void PelnaAudioProcessor::renderBinaural (juce::AudioBuffer<float>& buffer, int 
             juce::FloatVectorOperations::multiply (mono, 0.5f, count);
         }
 
+        // Checked after the mix: the sum of two finite channels can overflow.
+        silenceNonFinite (mono, count);
+
         const auto elevation = yToElevation (yValue->load());
         const auto azimuth = xToAzimuth (xValue->load());
 
         engine.process (mono, buffer.getWritePointer (0, start), buffer.getWritePointer (1, start),
                         count, azimuth, elevation);
+    }
+    else
+    {
+        for (int channel = 0; channel < juce::jmin (getTotalNumOutputChannels(), maxFilteredChannels); ++channel)
+            silenceNonFinite (buffer.getWritePointer (channel, start), count);
     }
 
     applyDistance (buffer, start, count);

@@ -71,6 +71,12 @@ private:
     void applyDistance (juce::AudioBuffer<float>& buffer, int start, int count) noexcept;
     void renderBinaural (juce::AudioBuffer<float>& buffer, int start, int count) noexcept;
 
+    /** Replaces every sample that is NaN or infinite by 0 and leaves the others untouched. */
+    static void silenceNonFinite (float* samples, int count) noexcept;
+
+    /** The distance stage filters the first two output channels at most. */
+    static constexpr int maxFilteredChannels = 2;
+
     //==============================================================================
     juce::AudioProcessorValueTreeState parameters;
     std::atomic<float>* xValue = nullptr;
