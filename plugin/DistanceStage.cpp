@@ -26,9 +26,17 @@ float PelnaAudioProcessor::distanceToCutoff (float distance) noexcept
     return std::pow (0.05f, distance) * 18000.0f;
 }
 
+float PelnaAudioProcessor::readDistance() const noexcept
+{
+    // The framework clamps an infinite normalised value into range but passes NaN on,
+    // which would make the gain and the cutoff NaN.
+    const auto distance = distanceValue->load();
+    return std::isfinite (distance) ? distance : 0.0f;
+}
+
 void PelnaAudioProcessor::resetDistanceStage (double sampleRate)
 {
-    const auto distance = distanceValue->load();
+    const auto distance = readDistance();
 
     gainSmoother.reset (sampleRate, gainRampSeconds);
     gainSmoother.setCurrentAndTargetValue (distanceToGain (distance));
@@ -46,7 +54,7 @@ void PelnaAudioProcessor::resetDistanceStage (double sampleRate)
 
 void PelnaAudioProcessor::applyDistance (juce::AudioBuffer<float>& buffer, int start, int count) noexcept
 {
-    const auto distance = distanceValue->load();
+    const auto distance = readDistance();
 
     // An unchanged distance gives a bit-identical target, which SmoothedValue ignores,
     // so a ramp in progress runs on instead of restarting.

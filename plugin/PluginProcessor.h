@@ -67,6 +67,8 @@ private:
     //==============================================================================
     static juce::AudioProcessorValueTreeState::ParameterLayout createLayout();
 
+    /** The distance parameter; a value that is not finite (a host can write NaN) reads as its default, 0. */
+    float readDistance() const noexcept;
     void resetDistanceStage (double sampleRate);
     void applyDistance (juce::AudioBuffer<float>& buffer, int start, int count) noexcept;
     void renderBinaural (juce::AudioBuffer<float>& buffer, int start, int count) noexcept;

@@ -122,3 +122,54 @@ TEST (HostedGlitches, LeaveNoLastingMarkInAnyLayoutOrBlockSize)
         }
     }
 }
+
+/** A host can write any normalised value. The framework clamps an infinite one into range
+    and passes NaN on; NaN must act, and be saved, as the parameter's default. */
+TEST (HostedNonFiniteParameters, RenderAndSaveAsTheValueTheyStandFor)
+{
+    struct Case
+    {
+        const char* name;
+        float value, standsFor;
+    };
+
+    const Case cases[] = { { "Distance", notANumber, 0.0f }, { "Distance", infinity, 1.0f }, { "Distance", -infinity, 0.0f },
+                           { "X", notANumber, 0.5f }, { "Y", notANumber, 0.5f } };
+
+    const auto& stereo = layouts[1];
+    const auto input = HostedPelna::noise (2, 8192);
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (testing::Message() << c.name << " " << c.value);
+        const auto subject = loadPrepared (stereo);
+        const auto reference = loadPrepared (stereo);
+        ASSERT_NE (subject, nullptr);
+        ASSERT_NE (reference, nullptr);
+
+        HostedPelna::findParameter (*subject, c.name)->setValueNotifyingHost (c.value);
+        HostedPelna::findParameter (*reference, c.name)->setValueNotifyingHost (c.standsFor);
+
+        // The hosting hands the value over with the next block; the render after a restart
+        // then also starts from it.
+        EXPECT_TRUE (HostedPelna::allFinite (HostedPelna::play (*subject, input, preparedBlock)));
+        HostedPelna::play (*reference, input, preparedBlock);
+        HostedPelna::restart (*subject, sampleRate, preparedBlock);
+        HostedPelna::restart (*reference, sampleRate, preparedBlock);
+
+        const auto output = HostedPelna::play (*subject, input, preparedBlock);
+        EXPECT_TRUE (HostedPelna::allFinite (output));
+        EXPECT_TRUE (HostedPelna::identical (output, HostedPelna::play (*reference, input, preparedBlock)));
+
+        const auto saved = HostedPelna::ownStateText (*subject);
+        EXPECT_FALSE (saved.containsIgnoreCase ("nan") || saved.containsIgnoreCase ("inf")) << saved;
+        EXPECT_EQ (saved, HostedPelna::ownStateText (*reference));
+
+        juce::MemoryBlock state;
+        subject->getStateInformation (state);
+        const auto restored = HostedPelna::load();
+        ASSERT_NE (restored, nullptr);
+        restored->setStateInformation (state.getData(), (int) state.getSize());
+        EXPECT_NEAR (HostedPelna::findParameter (*restored, c.name)->getValue(), c.standsFor, 1.0e-6f);
+    }
+}
