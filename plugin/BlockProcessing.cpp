@@ -42,6 +42,21 @@ void PelnaAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::
         renderBinaural (buffer, start, juce::jmin (numSamples - start, blockSize));
 }
 
+void PelnaAudioProcessor::processBlockBypassed (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midiMessages)
+{
+    // The framework clears every output channel the input does not feed, which would move a
+    // centred mono source into the left ear.
+    if (getTotalNumInputChannels() == 1)
+    {
+        for (int channel = 1; channel < getTotalNumOutputChannels(); ++channel)
+            buffer.copyFrom (channel, 0, buffer, 0, 0, buffer.getNumSamples());
+
+        return;
+    }
+
+    AudioProcessor::processBlockBypassed (buffer, midiMessages);
+}
+
 void PelnaAudioProcessor::silenceNonFinite (float* samples, int count) noexcept
 {
     // A select rather than a branch, so that the loop vectorises; the comparison is false

@@ -158,3 +158,41 @@ TEST_P (HostedAudio, PlacesAndDistancesTheSourceForEveryBlockSize)
 
 INSTANTIATE_TEST_SUITE_P (SampleRates, HostedAudio, ::testing::Values (44100.0, 48000.0, 96000.0),
                           [] (const auto& info) { return std::to_string ((int) info.param); });
+
+/** Bypassed, the input passes straight through: a mono input on both outputs, so that a
+    centred source stays centred. Through the hosting, both the wrapper's "Bypass" parameter
+    and a bypassed block reach the module's bypassed processing. */
+TEST (HostedBypass, PassesTheInputToEveryOutputAtOnce)
+{
+    using Set = juce::AudioChannelSet;
+    const struct { Set input, output; } layouts[] = { { Set::mono(), Set::stereo() },
+                                                      { Set::stereo(), Set::stereo() },
+                                                      { Set::mono(), Set::mono() } };
+
+    for (const auto& layout : layouts)
+    {
+        const auto instance = HostedPelna::loadPrepared (layout.input, layout.output, 44100.0, 512);
+        ASSERT_NE (instance, nullptr);
+        const auto input = HostedPelna::noise (layout.input.size(), 2048);
+        auto* bypass = HostedPelna::findParameter (*instance, "Bypass");
+        ASSERT_NE (bypass, nullptr);
+
+        for (const auto byParameter : { true, false })
+        {
+            SCOPED_TRACE (testing::Message() << layout.input.getDescription() << " to " << layout.output.getDescription()
+                                             << (byParameter ? ", by the parameter" : ", by bypassed blocks"));
+            bypass->setValueNotifyingHost (byParameter ? 1.0f : 0.0f);
+            const auto output = HostedPelna::play (*instance, input, 256, ! byParameter);
+
+            ASSERT_EQ (output.getNumChannels(), layout.output.size());
+
+            // Output channel c carries input channel c, or the only one.
+            juce::AudioBuffer<float> expected (output.getNumChannels(), input.getNumSamples());
+
+            for (int channel = 0; channel < expected.getNumChannels(); ++channel)
+                expected.copyFrom (channel, 0, input, juce::jmin (channel, input.getNumChannels() - 1), 0, input.getNumSamples());
+
+            EXPECT_TRUE (HostedPelna::identical (output, expected));
+        }
+    }
+}
