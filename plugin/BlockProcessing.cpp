@@ -3,6 +3,12 @@
 #include <cmath>
 #include <limits>
 
+namespace
+{
+    // The rate a juce::dsp::StateVariableTPTFilter assumes until it is prepared.
+    constexpr double fallbackSampleRate = 44100.0;
+}
+
 float PelnaAudioProcessor::xToAzimuth (float x) noexcept
 {
     return (x + x - 1.0f) * 90.0f;
@@ -16,9 +22,14 @@ float PelnaAudioProcessor::yToElevation (float y) noexcept
 void PelnaAudioProcessor::prepareToPlay (double sampleRate, int maximumBlockSize)
 {
     blockSize = juce::jmax (1, maximumBlockSize);
-    engineReady = engine.prepare (sampleRate, blockSize);
+
+    // A rate of 0, below 0 or not finite is one no HRIR set serves, and the low-pass's
+    // coefficients divide by the rate: the distance stage runs at the filter's own default
+    // rate instead, so that the output stays finite.
+    const auto usableRate = std::isfinite (sampleRate) && sampleRate > 0.0;
+    engineReady = usableRate && engine.prepare (sampleRate, blockSize);
     monoBuffer.setSize (1, blockSize);
-    resetDistanceStage (sampleRate);
+    resetDistanceStage (usableRate ? sampleRate : fallbackSampleRate);
 }
 
 void PelnaAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)

@@ -173,3 +173,32 @@ TEST (HostedNonFiniteParameters, RenderAndSaveAsTheValueTheyStandFor)
         EXPECT_NEAR (HostedPelna::findParameter (*restored, c.name)->getValue(), c.standsFor, 1.0e-6f);
     }
 }
+
+/** No HRIR set serves a rate of 0, below 0 or NaN; what is left must still play: stereo
+    through the distance stage alone, a mono input on the left output only. */
+TEST (HostedUnusableRates, StillGiveFiniteAudio)
+{
+    const auto input = HostedPelna::noise (2, 8192);
+    const auto inputLevel = input.getRMSLevel (0, 0, input.getNumSamples());
+
+    for (const auto rate : { 0.0, -48000.0, (double) notANumber })
+    {
+        for (const auto& layout : layouts)
+        {
+            SCOPED_TRACE (testing::Message() << rate << " Hz, " << layout.name);
+            const auto instance = loadPrepared (layout);
+            ASSERT_NE (instance, nullptr);
+            HostedPelna::restart (*instance, rate, preparedBlock);
+
+            const auto output = HostedPelna::play (*instance, input, preparedBlock);
+            ASSERT_TRUE (HostedPelna::allFinite (output));
+
+            for (int channel = 0; channel < output.getNumChannels(); ++channel)
+            {
+                const auto level = output.getRMSLevel (channel, 0, output.getNumSamples());
+                const auto sounds = channel < layout.input.size();
+                EXPECT_EQ (level > 0.5f * inputLevel, sounds) << "channel " << channel << " at " << level;
+            }
+        }
+    }
+}
