@@ -1,7 +1,7 @@
-// Proves that processBlock neither allocates nor frees memory. This executable replaces
-// malloc, its relatives and every global operator new and delete with counting versions
-// that forward to glibc's allocator; only calls made on the counting thread while counting
-// is switched on are counted.
+// Proves that processBlock and processBlockBypassed neither allocate nor free memory. This
+// executable replaces malloc, its relatives and every global operator new and delete with
+// counting versions that forward to glibc's allocator; only calls made on the counting
+// thread while counting is switched on are counted.
 
 #include "../plugin/ProcessorTestHelpers.h"
 
@@ -11,6 +11,8 @@
 
 #include <atomic>
 #include <cerrno>
+#include <cmath>
+#include <limits>
 #include <new>
 
 extern "C"
@@ -185,6 +187,7 @@ TEST_P (ProcessBlockAllocation, NeverAllocatesOrFrees)
             SCOPED_TRACE (testing::Message() << (automated ? "automated" : "steady") << ", blocks of " << hostBlock);
             auto buffer = noise (numChannels, hostBlock, (unsigned int) hostBlock);
             int allocated = 0, released = 0;
+            bool finite = true;
 
             for (int i = 0; i < 40; ++i, ++block)
             {
@@ -194,20 +197,36 @@ TEST_P (ProcessBlockAllocation, NeverAllocatesOrFrees)
                     const auto phase = (float) (block % 17) / 16.0f;
                     setParameter (processor, "x", phase);
                     setParameter (processor, "y", 1.0f - phase);
-                    setParameter (processor, "distance", (float) (block % 5) / 4.0f);
+                    setParameter (processor, "distance", block % 5 == 4 ? std::numeric_limits<float>::quiet_NaN()
+                                                                        : (float) (block % 5) / 4.0f);
                 }
+
+                // Every block carries a sample the input check silences, or one large enough to
+                // overflow the renderer or the low-pass, which the filter check then clears.
+                buffer.setSample (0, (block * 7) % hostBlock, block % 2 == 0 ? std::numeric_limits<float>::quiet_NaN() : 3.0e38f);
+                const auto bypassed = block % 8 == 7;
 
                 {
                     AllocationCount count;
-                    processor.processBlock (buffer, midi);
+
+                    if (bypassed)
+                        processor.processBlockBypassed (buffer, midi);
+                    else
+                        processor.processBlock (buffer, midi);
                 }
 
                 allocated += allocations;
                 released += releases;
+
+                // Bypassed, the input passes as it came.
+                for (int channel = 0; channel < (bypassed ? 0 : numChannels); ++channel)
+                    for (int sample = 0; sample < hostBlock; ++sample)
+                        finite = finite && std::isfinite (buffer.getSample (channel, sample));
             }
 
             EXPECT_EQ (allocated, 0);
             EXPECT_EQ (released, 0);
+            EXPECT_TRUE (finite);
         }
     }
 }
