@@ -1,11 +1,12 @@
 #include "PluginProcessor.h"
 
+#include <cmath>
+
 namespace
 {
     constexpr double gainRampSeconds = 0.06;
     constexpr double cutoffRampSeconds = 0.12;
     constexpr int cutoffRefreshInterval = 32;
-    constexpr int maxFilteredChannels = 2;
 
     // The TPT low-pass turns unstable once its cutoff reaches half the sample rate, and
     // the cutoff law starts at 18 kHz, which rates of 36 kHz and below cannot carry.
@@ -25,9 +26,17 @@ float PelnaAudioProcessor::distanceToCutoff (float distance) noexcept
     return std::pow (0.05f, distance) * 18000.0f;
 }
 
+float PelnaAudioProcessor::readDistance() const noexcept
+{
+    // The framework clamps an infinite normalised value into range but passes NaN on,
+    // which would make the gain and the cutoff NaN.
+    const auto distance = distanceValue->load();
+    return std::isfinite (distance) ? distance : 0.0f;
+}
+
 void PelnaAudioProcessor::resetDistanceStage (double sampleRate)
 {
-    const auto distance = distanceValue->load();
+    const auto distance = readDistance();
 
     gainSmoother.reset (sampleRate, gainRampSeconds);
     gainSmoother.setCurrentAndTargetValue (distanceToGain (distance));
@@ -45,7 +54,7 @@ void PelnaAudioProcessor::resetDistanceStage (double sampleRate)
 
 void PelnaAudioProcessor::applyDistance (juce::AudioBuffer<float>& buffer, int start, int count) noexcept
 {
-    const auto distance = distanceValue->load();
+    const auto distance = readDistance();
 
     // An unchanged distance gives a bit-identical target, which SmoothedValue ignores,
     // so a ramp in progress runs on instead of restarting.
@@ -81,6 +90,25 @@ void PelnaAudioProcessor::applyDistance (juce::AudioBuffer<float>& buffer, int s
 
             for (int i = 0; i < length; ++i)
                 samples[i] = lowpassFilter.processSample (0, samples[i]);
+        }
+
+        // The filter's state can still overflow: a finite sample near the largest float does
+        // it, and so does a rendered sample that overflowed. Once the state is not finite no
+        // output after it is, and a non-finite output leaves a non-finite state, so the step's
+        // last sample tells. (A state that overflows on exactly that sample makes every output
+        // of the next step NaN, and that step catches it.) Only output that is lost already
+        // is touched, and the filter starts again from rest.
+        auto stateLost = false;
+
+        for (int channel = 0; channel < numChannels; ++channel)
+            stateLost = stateLost || ! std::isfinite (buffer.getReadPointer (channel, start + offset)[length - 1]);
+
+        if (stateLost)
+        {
+            for (int channel = 0; channel < numChannels; ++channel)
+                silenceNonFinite (buffer.getWritePointer (channel, start + offset), length);
+
+            lowpassFilter.reset();
         }
     }
 

@@ -28,6 +28,10 @@ public:
     void processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midiMessages) override;
     using AudioProcessor::processBlock;
 
+    /** Passes the input through: a mono input to every output, anything else as the framework does. */
+    void processBlockBypassed (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midiMessages) override;
+    using AudioProcessor::processBlockBypassed;
+
     double getTailLengthSeconds() const override;
     bool acceptsMidi() const override;
     bool producesMidi() const override;
@@ -67,9 +71,17 @@ private:
     //==============================================================================
     static juce::AudioProcessorValueTreeState::ParameterLayout createLayout();
 
+    /** The distance parameter; a value that is not finite (a host can write NaN) reads as its default, 0. */
+    float readDistance() const noexcept;
     void resetDistanceStage (double sampleRate);
     void applyDistance (juce::AudioBuffer<float>& buffer, int start, int count) noexcept;
     void renderBinaural (juce::AudioBuffer<float>& buffer, int start, int count) noexcept;
+
+    /** Replaces every sample that is NaN or infinite by 0 and leaves the others untouched. */
+    static void silenceNonFinite (float* samples, int count) noexcept;
+
+    /** The distance stage filters the first two output channels at most. */
+    static constexpr int maxFilteredChannels = 2;
 
     //==============================================================================
     juce::AudioProcessorValueTreeState parameters;

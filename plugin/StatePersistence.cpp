@@ -156,6 +156,23 @@ namespace
             }
     }
 
+    /** A host can set a parameter to NaN, which the framework does not clamp and would save as
+        "nan". Such a parameter is saved with its default value, the value it plays as: a NaN
+        distance is read as 0, and the renderer takes a NaN angle as straight ahead, which is
+        where x and y default to. */
+    void writeDefaultsForNonNumbers (juce::ValueTree& state, juce::AudioProcessorValueTreeState& parameters)
+    {
+        static const juce::Identifier idProperty ("id"), valueProperty ("value");
+
+        for (auto child : state)
+        {
+            auto* parameter = parameters.getParameter (child.getProperty (idProperty).toString());
+
+            if (parameter != nullptr && std::isnan ((double) child.getProperty (valueProperty)))
+                child.setProperty (valueProperty, parameter->convertFrom0to1 (parameter->getDefaultValue()), nullptr);
+        }
+    }
+
     /** A "value" that reads as not-a-number would become the parameter's value: the
         framework's normalisation does not clamp NaN. Such a value is dropped, and the parameter
         falls back to its default as if the document had none. The framework binds a parameter
@@ -179,6 +196,7 @@ void PelnaAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
 
     {
         auto copy = parameters.copyState();
+        writeDefaultsForNonNumbers (copy, parameters);
         writeNumbersWithDecimalPoint (copy);
         xml = copy.createXml();
     }

@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <random>
 
 namespace
 {
@@ -24,25 +23,12 @@ namespace
         juce::AudioBuffer<float> play (const std::vector<float>& signal, int hostBlock)
         {
             const auto length = (int) signal.size();
-            juce::AudioBuffer<float> output (2, length);
-            juce::AudioBuffer<float> block (2, hostBlock);
-            juce::MidiBuffer midi;
+            juce::AudioBuffer<float> input (2, length);
 
-            for (int start = 0; start < length; start += hostBlock)
-            {
-                const auto count = juce::jmin (hostBlock, length - start);
-                block.setSize (2, count, false, false, true);
+            for (int channel = 0; channel < 2; ++channel)
+                input.copyFrom (channel, 0, signal.data(), length);
 
-                for (int channel = 0; channel < 2; ++channel)
-                    block.copyFrom (channel, 0, signal.data() + start, count);
-
-                instance->processBlock (block, midi);
-
-                for (int channel = 0; channel < 2; ++channel)
-                    output.copyFrom (channel, start, block, channel, 0, count);
-            }
-
-            return output;
+            return HostedPelna::play (*instance, input, hostBlock);
         }
 
         std::unique_ptr<juce::AudioPluginInstance> instance;
@@ -50,12 +36,8 @@ namespace
 
     std::vector<float> noise (int length)
     {
-        std::mt19937 generator (42);
-        std::uniform_real_distribution<float> distribution (-0.5f, 0.5f);
-        std::vector<float> signal ((size_t) length);
-        for (auto& sample : signal)
-            sample = distribution (generator);
-        return signal;
+        const auto buffer = HostedPelna::noise (1, length);
+        return { buffer.getReadPointer (0), buffer.getReadPointer (0) + length };
     }
 
     std::vector<float> sine (int length, double frequency, double sampleRate)
@@ -64,15 +46,6 @@ namespace
         for (int i = 0; i < length; ++i)
             signal[(size_t) i] = 0.5f * (float) std::sin (juce::MathConstants<double>::twoPi * frequency * i / sampleRate);
         return signal;
-    }
-
-    bool allFinite (const juce::AudioBuffer<float>& buffer)
-    {
-        for (int channel = 0; channel < buffer.getNumChannels(); ++channel)
-            for (int i = 0; i < buffer.getNumSamples(); ++i)
-                if (! std::isfinite (buffer.getSample (channel, i)))
-                    return false;
-        return true;
     }
 
     /** How many samples the right ear runs ahead of the left: the lag that best lines
@@ -114,7 +87,7 @@ static void expectOnItsSide (HostedPelnaPlayer& pelna, float x, int hostBlock, d
     pelna.play (std::vector<float> (64, 0.0f), juce::jmin (64, hostBlock));  // lets the new direction land
 
     const auto output = pelna.play (noise (2 * maximumLag + listen), hostBlock);
-    ASSERT_TRUE (allFinite (output));
+    ASSERT_TRUE (HostedPelna::allFinite (output));
 
     const auto leftLevel = output.getRMSLevel (0, maximumLag, listen);
     const auto rightLevel = output.getRMSLevel (1, maximumLag, listen);
@@ -169,7 +142,7 @@ TEST_P (HostedAudio, PlacesAndDistancesTheSourceForEveryBlockSize)
             const auto near = pelna.play (tone, blocks.host);
             pelna.set ("Distance", 1.0f);
             const auto far = pelna.play (tone, blocks.host);
-            ASSERT_TRUE (allFinite (near) && allFinite (far));
+            ASSERT_TRUE (HostedPelna::allFinite (near) && HostedPelna::allFinite (far));
 
             for (int channel = 0; channel < 2; ++channel)
             {
@@ -185,3 +158,35 @@ TEST_P (HostedAudio, PlacesAndDistancesTheSourceForEveryBlockSize)
 
 INSTANTIATE_TEST_SUITE_P (SampleRates, HostedAudio, ::testing::Values (44100.0, 48000.0, 96000.0),
                           [] (const auto& info) { return std::to_string ((int) info.param); });
+
+/** Bypassed, the input passes straight through: a mono input on both outputs, so that a
+    centred source stays centred. Through the hosting, both the wrapper's "Bypass" parameter
+    and a bypassed block reach the module's bypassed processing. */
+TEST (HostedBypass, PassesTheInputToEveryOutputAtOnce)
+{
+    for (const auto& layout : HostedPelna::layouts)
+    {
+        const auto instance = HostedPelna::loadPrepared (layout, 44100.0, 512);
+        ASSERT_NE (instance, nullptr);
+        const auto input = HostedPelna::noise (layout.inputs, 2048);
+        auto* bypass = HostedPelna::findParameter (*instance, "Bypass");
+        ASSERT_NE (bypass, nullptr);
+
+        for (const auto byParameter : { true, false })
+        {
+            SCOPED_TRACE (testing::Message() << layout.name << (byParameter ? ", by the parameter" : ", by bypassed blocks"));
+            bypass->setValueNotifyingHost (byParameter ? 1.0f : 0.0f);
+            const auto output = HostedPelna::play (*instance, input, 256, ! byParameter);
+
+            ASSERT_EQ (output.getNumChannels(), layout.outputs);
+
+            // Output channel c carries input channel c, or the only one.
+            juce::AudioBuffer<float> expected (output.getNumChannels(), input.getNumSamples());
+
+            for (int channel = 0; channel < expected.getNumChannels(); ++channel)
+                expected.copyFrom (channel, 0, input, juce::jmin (channel, input.getNumChannels() - 1), 0, input.getNumSamples());
+
+            EXPECT_TRUE (HostedPelna::identical (output, expected));
+        }
+    }
+}

@@ -233,6 +233,32 @@ TEST (DistanceStage, OneOutputChannelTouchesOnlyChannelZero)
     EXPECT_FALSE (identical (buffer, 0, original, 0));
 }
 
+TEST (DistanceStage, StateThatOverflowsOnAStepsLastSampleIsDroppedWithTheNextStep)
+{
+    // At 44.1 kHz and distance 0, 3e38 into the filter at rest gives an output near 2e38,
+    // still finite, while the second state overflows: the step it ends cannot tell. The next
+    // step comes out all NaN, is silenced, and the filter starts again from rest.
+    MonoStage stage (44100.0, 96);
+    auto input = noise (1, 96, 12);
+    input.clear (0, 0, 31);
+    input.setSample (0, 31, 3.0e38f);
+    const auto output = processedCopy (stage.processor, input);
+
+    EXPECT_TRUE (std::isfinite (output.getSample (0, 31)));
+    EXPECT_GT (output.getSample (0, 31), 1.0e38f);
+
+    for (int i = 32; i < 64; ++i)
+        ASSERT_EQ (output.getSample (0, i), 0.0f) << i;
+
+    MonoStage fresh (44100.0, 96);
+    auto quiet = copyOf (input);
+    quiet.clear (0, 0, 64);
+    const auto expected = processedCopy (fresh.processor, quiet);
+
+    for (int i = 64; i < 96; ++i)
+        ASSERT_EQ (output.getSample (0, i), expected.getSample (0, i)) << i;
+}
+
 //==============================================================================
 TEST (DistanceStage, StaysStableAtLowSampleRates)
 {

@@ -7,6 +7,7 @@
 #include <mysofa.h>
 
 #include <cmath>
+#include <limits>
 
 //==============================================================================
 // Every HRIR table is read from the embedded set through mysofa_open_data. Counting its calls
@@ -63,6 +64,25 @@ TEST (ProcessorConstruction, NeverBuildsAnHrirTable)
     }
 
     EXPECT_EQ (sofaOpenCount.load(), before);
+}
+
+TEST (ProcessorPrepare, UnusableRatesReachNeitherTheHrirSetNorTheFilter)
+{
+    using Access = PelnaAudioProcessorTestAccess;
+
+    for (const auto rate : { 0.0, -48000.0, std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::infinity() })
+    {
+        SCOPED_TRACE (rate);
+        PelnaAudioProcessor processor;
+        const auto before = sofaOpenCount.load();
+        processor.prepareToPlay (rate, 256);
+
+        EXPECT_EQ (sofaOpenCount.load(), before);
+        EXPECT_FALSE (Access::engineReady (processor));
+
+        // A rate the filter can use: the cutoff of distance 0, below 0.45 of it.
+        EXPECT_EQ (Access::lowpassFilter (processor).getCutoffFrequency(), 18000.0f);
+    }
 }
 
 TEST (ProcessorConstruction, ValuePointersFollowTheHostsParameterChanges)

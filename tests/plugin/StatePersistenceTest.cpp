@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <limits>
 
 namespace
 {
@@ -160,6 +161,20 @@ TEST (StateSave, WritesTheSameTextWhateverTheLocale)
 
     for (int i = 0; i < 3; ++i)
         EXPECT_EQ (other.getParameters()[i]->getValue(), processor.getParameters()[i]->getValue());
+}
+
+TEST (StateSave, NotANumberIsWrittenAsTheParametersDefaultInEveryLocale)
+{
+    // A host may set any parameter to NaN; the framework passes it on.
+    PelnaAudioProcessor processor;
+
+    for (auto* parameter : processor.getParameters())
+        parameter->setValueNotifyingHost (std::numeric_limits<float>::quiet_NaN());
+
+    EXPECT_EQ (textOf (saveState (processor)), defaultDocument);
+
+    const ScopedCommaLocale commaLocale;
+    EXPECT_EQ (textOf (saveState (processor)), defaultDocument);
 }
 
 TEST (StateSave, OverwritesALongerBlockAndCutsItToSize)
