@@ -72,13 +72,7 @@ TEST (HostedState, IgnoresABlockWithAnotherRootTag)
     instance->getStateInformation (state);
 
     // Rename the root inside our block, leaving the wrapper's state around it intact.
-    auto xml = juce::AudioProcessor::getXmlFromBinary (state.getData(), (int) state.getSize());
-    ASSERT_NE (xml, nullptr);
-    auto* component = xml->getChildByName ("IComponent");
-    ASSERT_NE (component, nullptr);
-
-    juce::MemoryBlock chunk;
-    ASSERT_TRUE (chunk.fromBase64Encoding (component->getAllSubText()));
+    auto chunk = HostedPelna::componentState (state);
     auto* bytes = static_cast<char*> (chunk.getData());
     int renamed = 0;
 
@@ -89,10 +83,8 @@ TEST (HostedState, IgnoresABlockWithAnotherRootTag)
     ASSERT_EQ (renamed, 2);
     x->setValueNotifyingHost (0.75f);
 
-    component->deleteAllTextElements();
-    component->addTextElement (chunk.toBase64Encoding());
-    juce::MemoryBlock foreignState;
-    juce::AudioProcessor::copyXmlToBinary (*xml, foreignState);
+    const auto foreignState = HostedPelna::withComponentState (state, chunk);
+    ASSERT_GT (foreignState.getSize(), 0u);
     instance->setStateInformation (foreignState.getData(), (int) foreignState.getSize());
     EXPECT_NEAR (x->getValue(), 0.75f, 1.0e-6f);
 
