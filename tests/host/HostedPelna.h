@@ -1,11 +1,11 @@
 #pragma once
 
+#include "../common/TestBuffers.h"
+
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <cmath>
-#include <cstring>
 #include <ostream>
-#include <random>
 
 /** The built Pelna.vst3, loaded through JUCE's VST3 hosting as a DAW would load it. */
 namespace HostedPelna
@@ -145,15 +145,7 @@ namespace HostedPelna
     /** Uniform noise in -0.5 ... 0.5, the same for the same seed. */
     inline juce::AudioBuffer<float> noise (int numChannels, int length, unsigned int seed = 42)
     {
-        std::mt19937 generator (seed);
-        std::uniform_real_distribution<float> distribution (-0.5f, 0.5f);
-        juce::AudioBuffer<float> buffer (numChannels, length);
-
-        for (int channel = 0; channel < numChannels; ++channel)
-            for (int i = 0; i < length; ++i)
-                buffer.setSample (channel, i, distribution (generator));
-
-        return buffer;
+        return TestBuffers::noise (numChannels, length, seed, 0.5f);
     }
 
     inline bool allFinite (const juce::AudioBuffer<float>& buffer)
@@ -172,7 +164,7 @@ namespace HostedPelna
             return false;
 
         for (int channel = 0; channel < a.getNumChannels(); ++channel)
-            if (std::memcmp (a.getReadPointer (channel), b.getReadPointer (channel), sizeof (float) * (size_t) a.getNumSamples()) != 0)
+            if (! TestBuffers::identical (a, channel, b, channel))
                 return false;
 
         return true;

@@ -1,9 +1,9 @@
 #pragma once
 
+#include "../common/TestBuffers.h"
 #include "PelnaAudioProcessorTestAccess.h"
 
 #include <map>
-#include <random>
 
 /** Small conveniences shared by the processor's tests and benchmarks. */
 namespace ProcessorTestHelpers
@@ -66,25 +66,9 @@ namespace ProcessorTestHelpers
         return buffer;
     }
 
-    /** Uniform noise in -1 ... 1, the same for the same seed. */
-    inline juce::AudioBuffer<float> noise (int numChannels, int numSamples, unsigned int seed)
-    {
-        std::mt19937 generator (seed);
-        std::uniform_real_distribution<float> distribution (-1.0f, 1.0f);
-        juce::AudioBuffer<float> buffer (numChannels, numSamples);
+    /** Uniform noise in -1 ... 1 by default, the same for the same seed. */
+    using TestBuffers::noise;
 
-        for (int channel = 0; channel < numChannels; ++channel)
-            for (int i = 0; i < numSamples; ++i)
-                buffer.setSample (channel, i, distribution (generator));
-
-        return buffer;
-    }
-
-    /** True when both buffers hold the same samples, bit for bit. */
-    inline bool identical (const juce::AudioBuffer<float>& a, int channelA, const juce::AudioBuffer<float>& b, int channelB)
-    {
-        return a.getNumSamples() == b.getNumSamples()
-            && std::memcmp (a.getReadPointer (channelA), b.getReadPointer (channelB),
-                            sizeof (float) * (size_t) a.getNumSamples()) == 0;
-    }
+    /** True when both channels hold the same samples, bit for bit. */
+    using TestBuffers::identical;
 }
